@@ -1,0 +1,1 @@
+// The engine (placeholder until the engine spine lands).

@@ -1,0 +1,29 @@
+// What the frame loop asks of the other rooms of the platform library. Each room defines its
+// functions; until it does, the weak defaults in hooks.cpp stand in.
+#pragma once
+#include <cstdint>
+
+namespace kuv {
+
+// The composed picture of one frame: 0xAARRGGBB pixels, rows top-down, pitch = width.
+struct Framebuffer {
+  const uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+// render/: the screen of the given size; composes every shown sprite into the framebuffer.
+void render_start(int width, int height);
+Framebuffer render_compose();
+void render_stop();
+
+// audio/: the mixer. Headless, audio_advance mixes exactly the elapsed virtual time.
+void audio_start(bool headless);
+void audio_advance(uint64_t now_microseconds);
+void audio_stop();
+
+// text/: fonts (the box font when --box-font is given).
+void text_start();
+void text_stop();
+
+}  // namespace kuv

@@ -1,0 +1,1 @@
+// The command table (placeholder until the assembler lands).

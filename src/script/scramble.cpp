@@ -1,0 +1,1 @@
+// The table scrambler (placeholder until the assembler lands).

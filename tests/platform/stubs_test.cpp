@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "platform/all.h"
+
+TEST(PlatformStubs, LinkAndRun) { SUCCEED(); }
