@@ -1,7 +1,15 @@
 // Platform functions: memory family.
 #pragma once
+#include <cstdint>
+
 #include "platform/api.h"
 
-#define KUV_MEMORY_FUNCTIONS(X)
+#define KUV_MEMORY_FUNCTIONS(X)                                                                \
+  /* A block of SIZE bytes or 0; zero-filled when FLAG is 1. */                                \
+  X(void*, KuvMemoryAlloc, (uint32_t size, int flag), (size, flag))                            \
+  /* Frees a block of KuvMemoryAlloc; 0 is accepted. */                                        \
+  X(void, KuvMemoryFree, (void* block), (block))                                               \
+  /* Number of blocks allocated and not yet freed. */                                          \
+  X(int, KuvGetAllocCount, (void), ())
 
 KUV_DECLARE(KUV_MEMORY_FUNCTIONS)

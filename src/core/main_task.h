@@ -1,0 +1,17 @@
+// The engine task StartFunc: its creation, first step, per-frame step and end callback.
+#pragma once
+
+struct AdvContext;
+
+// The start function handed to KuvInit: 1 when the task was created.
+int AdvMainTaskCreate();
+void AdvMainTaskFirstFrame(void* task_data);
+void AdvMainTaskFrame(void* task_data);
+void AdvMainTaskEnd(void* task_data);
+// One frame of the engine.
+void AdvFrameUpdate(AdvContext* context);
+// Releases everything the script load and the running script took.
+void AdvScriptRelease(AdvContext* context);
+
+// The start-up word copied into AdvStartWord at the first step (it holds 1).
+extern int AdvStartupWord;

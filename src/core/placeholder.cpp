@@ -1,1 +1,0 @@
-// The engine (placeholder until the engine spine lands).

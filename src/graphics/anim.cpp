@@ -1,0 +1,4 @@
+#include "graphics/anim.h"
+
+void AdvAnimUpdateAll(AdvContext*) {}
+void AdvAnimReleaseAll(AdvContext*) {}

@@ -1,0 +1,4 @@
+#include "graphics/display_request.h"
+
+void AdvRunDisplayRequests(AdvContext*) {}
+void AdvForceRunNoWait(AdvContext*) {}

@@ -1,0 +1,4 @@
+#include "graphics/image.h"
+
+void AdvImageClearDeltas(AdvContext*) {}
+void AdvImageApplyAll(AdvContext*) {}

@@ -1,0 +1,5 @@
+#include "graphics/layer.h"
+
+void AdvLayerUpdate(AdvContext*) {}
+void AdvLayerResetAll(AdvContext*) {}
+void AdvLayerReleaseAll(AdvContext*) {}

@@ -1,0 +1,4 @@
+#include "graphics/layout.h"
+
+void AdvLayoutLoad(AdvContext*) {}
+void AdvLayoutFree(AdvContext*) {}

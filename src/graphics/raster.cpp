@@ -1,0 +1,3 @@
+#include "graphics/raster.h"
+
+void AdvRasterReset(AdvContext*) {}

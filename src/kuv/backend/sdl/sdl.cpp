@@ -1,0 +1,303 @@
+// The window backend (SDL2): a window that shows the game screen scaled to fit, keeping its
+// aspect, and the keyboard and mouse events in game-screen coordinates.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "kuv/backend/sdl/letterbox.h"
+#include "kuv/core/backend.h"
+#include "kuv/core/log.h"
+#include "kuv/input/input.h"
+#include "platform/input.h"
+
+namespace kuv {
+namespace {
+
+uint32_t key_bit(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_ESCAPE: return KUV_KEY_ESCAPE;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return KUV_KEY_ENTER;
+    case SDLK_SPACE: return KUV_KEY_SPACE;
+    case SDLK_LCTRL: case SDLK_RCTRL: return KUV_KEY_CTRL;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return KUV_KEY_SHIFT;
+    case SDLK_LALT: case SDLK_RALT: return KUV_KEY_ALT;
+    case SDLK_TAB: return KUV_KEY_TAB;
+    case SDLK_UP: return KUV_KEY_UP;
+    case SDLK_DOWN: return KUV_KEY_DOWN;
+    case SDLK_LEFT: return KUV_KEY_LEFT;
+    case SDLK_RIGHT: return KUV_KEY_RIGHT;
+    case SDLK_PAGEUP: return KUV_KEY_PAGE_UP;
+    case SDLK_PAGEDOWN: return KUV_KEY_PAGE_DOWN;
+    case SDLK_BACKSPACE: return KUV_KEY_BACKSPACE;
+    case SDLK_DELETE: return KUV_KEY_DELETE;
+    default: break;
+  }
+  if (key >= SDLK_F1 && key <= SDLK_F12) return KUV_KEY_F1 << (key - SDLK_F1);
+  return 0;
+}
+
+uint32_t button_bit(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return KUV_KEY_LBUTTON;
+    case SDL_BUTTON_RIGHT: return KUV_KEY_RBUTTON;
+    case SDL_BUTTON_MIDDLE: return KUV_KEY_MBUTTON;
+    default: return 0;
+  }
+}
+
+class SdlBackend : public Backend {
+ public:
+  ~SdlBackend() override { stop(); }
+
+  bool start(const KuvInitParams& params) override {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      log_line(0, std::string("window: cannot start video: ") + SDL_GetError());
+      return false;
+    }
+    video_ = true;
+    game_w_ = params.render_width;
+    game_h_ = params.render_height;
+    const int w = params.window_width > 0 ? params.window_width : game_w_;
+    const int h = params.window_height > 0 ? params.window_height : game_h_;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (params.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    full_screen_ = params.full_screen != 0;
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_)
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   game_w_, game_h_);
+    if (!texture_) {
+      log_line(0, std::string("window: cannot open the window: ") + SDL_GetError());
+      stop();
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    last_frame_ = std::chrono::steady_clock::now();
+    last_motion_ms_ = SDL_GetTicks();
+    return true;
+  }
+
+  void stop() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    video_ = false;
+  }
+
+  bool headless() const override { return false; }
+
+  bool pump_events(int64_t) override {
+    bool go_on = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      switch (e.type) {
+        case SDL_QUIT: go_on = false; break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: key_event(e.key); break;
+        case SDL_MOUSEMOTION: mouse_to_game(e.motion.x, e.motion.y); motion(); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          mouse_to_game(e.button.x, e.button.y);
+          InputEvent ev;
+          ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::KeyDown : InputEvent::KeyUp;
+          ev.bits = button_bit(e.button.button);
+          if (ev.bits) input_post(ev);
+          break;
+        }
+        case SDL_MOUSEWHEEL: {
+          InputEvent ev;
+          ev.kind = InputEvent::Wheel;
+          // Scrolling toward the player (down) is positive.
+          ev.wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? e.wheel.y : -e.wheel.y;
+          input_post(ev);
+          break;
+        }
+        case SDL_TEXTINPUT: {
+          InputEvent ev;
+          ev.kind = InputEvent::Text;
+          ev.text = e.text.text;
+          input_post(ev);
+          break;
+        }
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            InputEvent ev;
+            ev.kind = InputEvent::Leave;
+            input_post(ev);
+          } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            release_all_keys();
+          }
+          break;
+        default: break;
+      }
+    }
+    update_cursor();
+    return go_on;
+  }
+
+  void present(const Framebuffer& frame) override {
+    if (!renderer_) return;
+    if (frame.pixels && frame.width == game_w_ && frame.height == game_h_)
+      SDL_UpdateTexture(texture_, nullptr, frame.pixels, game_w_ * 4);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect dst = picture_rect();
+    if (frame.pixels) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+  }
+
+  void pace(int frame_rate) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (frame_rate > 0) {
+      const auto period = std::chrono::microseconds(1000000 / frame_rate);
+      const auto due = last_frame_ + period;
+      if (now < due) std::this_thread::sleep_until(due);
+      // After a long stall, start over from now rather than racing to catch up.
+      last_frame_ = std::max(due, now - period);
+    } else {
+      last_frame_ = now;
+    }
+  }
+
+  void set_title(const std::string& utf8) override {
+    if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
+  }
+
+  bool set_full_screen(bool on) override {
+    if (!window_) return false;
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+      log_line(0, std::string("window: cannot change the window mode: ") + SDL_GetError());
+      return false;
+    }
+    full_screen_ = on;
+    return true;
+  }
+
+  void window_pos(int* x, int* y) override {
+    *x = *y = 0;
+    if (window_) SDL_GetWindowPosition(window_, x, y);
+  }
+  void window_size(int* width, int* height) override {
+    *width = game_w_;
+    *height = game_h_;
+    if (window_) SDL_GetWindowSize(window_, width, height);
+  }
+  void set_window_size(int width, int height) override {
+    if (window_ && width > 0 && height > 0) SDL_SetWindowSize(window_, width, height);
+  }
+  KuvWindowRect desktop() override {
+    SDL_Rect r{0, 0, 1920, 1080};
+    const int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &r) != 0) SDL_GetDisplayBounds(display, &r);
+    return KuvWindowRect{r.x, r.y, r.x + r.w, r.y + r.h};
+  }
+  bool active() override {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  }
+  void warp_mouse(int gx, int gy) override {
+    if (!window_) return;
+    const SDL_Rect r = picture_rect();
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    const double sx = dw ? double(ww) / dw : 1.0, sy = dh ? double(wh) / dh : 1.0;
+    const int x = static_cast<int>((r.x + (gx + 0.5) * r.w / game_w_) * sx);
+    const int y = static_cast<int>((r.y + (gy + 0.5) * r.h / game_h_) * sy);
+    SDL_WarpMouseInWindow(window_, x, y);
+    input_set_mouse(gx, gy);
+  }
+  void set_cursor_hide_time(int ms) override {
+    hide_after_ms_ = ms > 0 ? static_cast<uint32_t>(ms) : 0;
+    SDL_ShowCursor(SDL_ENABLE);
+  }
+  void* native_window() override { return window_; }
+
+ private:
+  // The part of the window's drawable that shows the game screen.
+  SDL_Rect picture_rect() const {
+    int dw = game_w_, dh = game_h_;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    const PictureRect r = letterbox(game_w_, game_h_, dw, dh);
+    return SDL_Rect{r.x, r.y, r.w, r.h};
+  }
+
+  // Window coordinates (points) to game-screen coordinates; -1, -1 outside the picture.
+  void mouse_to_game(int wx, int wy) {
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+    const double px = ww ? double(wx) * dw / ww : wx, py = wh ? double(wy) * dh / wh : wy;
+    const SDL_Rect r = picture_rect();
+    InputEvent ev;
+    ev.kind = picture_to_game(PictureRect{r.x, r.y, r.w, r.h}, game_w_, game_h_, px, py, &ev.x, &ev.y)
+                  ? InputEvent::Move
+                  : InputEvent::Leave;
+    input_post(ev);
+  }
+
+  void key_event(const SDL_KeyboardEvent& key) {
+    if (key.repeat) return;  // repeats are made by the input words themselves
+    const uint32_t bit = key_bit(key.keysym.sym);
+    if (!bit) return;
+    // Left and right Ctrl (Shift, Alt) share one bit: it is held while either is.
+    int& count = held_count_[__builtin_ctz(bit)];
+    InputEvent ev;
+    ev.bits = bit;
+    if (key.type == SDL_KEYDOWN) {
+      if (count++ == 0) { ev.kind = InputEvent::KeyDown; input_post(ev); }
+    } else if (count > 0 && --count == 0) {
+      ev.kind = InputEvent::KeyUp;
+      input_post(ev);
+    }
+  }
+
+  void release_all_keys() {
+    for (int i = 0; i < 32; ++i) {
+      if (held_count_[i] == 0) continue;
+      held_count_[i] = 0;
+      InputEvent ev;
+      ev.kind = InputEvent::KeyUp;
+      ev.bits = 1u << i;
+      input_post(ev);
+    }
+  }
+
+  void motion() {
+    last_motion_ms_ = SDL_GetTicks();
+    if (cursor_hidden_) SDL_ShowCursor(SDL_ENABLE);
+    cursor_hidden_ = false;
+  }
+
+  void update_cursor() {
+    if (hide_after_ms_ == 0 || cursor_hidden_) return;
+    if (SDL_GetTicks() - last_motion_ms_ >= hide_after_ms_) {
+      SDL_ShowCursor(SDL_DISABLE);
+      cursor_hidden_ = true;
+    }
+  }
+
+  bool video_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int game_w_ = 0, game_h_ = 0;
+  bool full_screen_ = false;
+  int held_count_[32] = {};
+  std::chrono::steady_clock::time_point last_frame_;
+  uint32_t hide_after_ms_ = 0;
+  uint32_t last_motion_ms_ = 0;
+  bool cursor_hidden_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace kuv

@@ -1,0 +1,22 @@
+// The platform log: every line goes to stderr and to the --log file, as UTF-8.
+#pragma once
+#include <string>
+
+namespace kuv {
+
+// Opens (and empties) the --log file of options() and takes the --log-level filter.
+void log_start();
+// Closes the log file; lines still go to stderr.
+void log_stop();
+// Writes one line (CP932 or ASCII, without the newline) when LEVEL passes the filter.
+void log_line(int level, const std::string& cp932);
+// CP932 bytes to UTF-8; a byte sequence that is no CP932 becomes "?".
+std::string cp932_to_utf8(const std::string& cp932);
+
+}  // namespace kuv
+
+#include <cstdarg>
+namespace kuv {
+// printf formatting into a string.
+std::string format_text(const char* format, va_list ap);
+}  // namespace kuv

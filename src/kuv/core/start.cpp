@@ -1,0 +1,252 @@
+// KuvInit, KuvRun and the frame loop, KuvEnd, KuvUninit and the parameter block.
+//
+// Each frame, on the main thread: the clock is refreshed, the backend's events become the input
+// words, window jobs of other threads run, the task callbacks run and the screen is composed
+// under the render lock, the frame is presented (and written when a --screenshot names it), and
+// the mixer advances.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kuv/core/backend.h"
+#include "kuv/core/clock.h"
+#include "kuv/core/hooks.h"
+#include "kuv/core/lists_internal.h"
+#include "kuv/core/log.h"
+#include "kuv/core/options.h"
+#include "kuv/core/options_internal.h"
+#include "kuv/core/platform_state.h"
+#include "kuv/core/tasks.h"
+#include "kuv/core/threads.h"
+#include "kuv/files/files.h"
+#include "kuv/input/input.h"
+#include "os/config.h"
+#include "os/local_time.h"
+#include "platform/log.h"
+#include "platform/render.h"
+#include "platform/task.h"
+#include "platform/time.h"
+#include "platform/window.h"
+
+namespace kuv {
+namespace {
+
+std::unique_ptr<Backend>& backend_slot() {
+  static std::unique_ptr<Backend> slot;
+  return slot;
+}
+
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 720;
+
+void fill_sizes(KuvInitParams& p) {
+  if (p.render_width <= 0 || p.render_height <= 0) {
+    p.render_width = p.window_width > 0 ? p.window_width : kDefaultWidth;
+    p.render_height = p.window_height > 0 ? p.window_height : kDefaultHeight;
+  }
+  if (p.window_width <= 0 || p.window_height <= 0) {
+    p.window_width = p.render_width;
+    p.window_height = p.render_height;
+  }
+}
+
+// The window, or the headless run when asked for, when no display is there or no window opens.
+bool start_backend(const KuvInitParams& params) {
+  Options& o = options();
+  if (!o.headless && !display_available()) o.headless = true;
+  if (!o.headless) {
+    backend_slot() = make_sdl_backend();
+    if (backend_slot() && backend_slot()->start(params)) return true;
+    log_line(0, "window: no window could be opened; running headless");
+    backend_slot().reset();
+    o.headless = true;
+  }
+  backend_slot() = make_headless_backend();
+  return backend_slot()->start(params);
+}
+
+// The OS layer's copy inside this library logs through our log and knows the game folder.
+void configure_os() {
+  const Options& o = options();
+  adv::os::Config config;
+  config.game_folder = o.game_folder;
+  config.headless = o.headless;
+  config.answer = o.answer;
+  config.time = o.time;
+  adv::os::configure(config);
+  adv::os::set_log_sink([](int level, const std::string& line) { log_line(level, line); });
+  adv::os::set_elapsed_source([] { return static_cast<uint64_t>(clock_now_us() / 1000u); });
+}
+
+void take_screenshots(int64_t frame, const Framebuffer& fb) {
+  const KuvInitParams& p = platform().params;
+  for (const Screenshot& shot : options().screenshots) {
+    if (shot.frame != frame) continue;
+    if (fb.pixels && fb.width > 0 && fb.height > 0) {
+      write_png(shot.file, fb.pixels, fb.width, fb.height);
+    } else {
+      // Nothing was composed: the screen is black.
+      std::vector<uint32_t> black(static_cast<size_t>(p.render_width) * p.render_height, 0xFF000000u);
+      write_png(shot.file, black.data(), p.render_width, p.render_height);
+    }
+  }
+}
+
+// One frame; false once the platform is to end.
+void run_frame(int64_t frame) {
+  PlatformState& s = platform();
+  s.frame = frame;
+  clock_begin_frame(frame);
+  if (!backend()->pump_events(frame)) request_end();
+  input_begin_frame(KuvtimeGetTime());
+  run_window_jobs();
+  KuvRenderLockEnter();
+  if (!end_requested()) tasks_run_frame();
+  const Framebuffer fb = render_compose();
+  KuvRenderLockLeave();
+  backend()->present(fb);
+  take_screenshots(frame, fb);
+  audio_advance(clock_now_us());
+  backend()->pace(s.frame_rate);
+}
+
+// The work thread first, so that no job runs while the end callbacks free engine memory.
+void end_tasks() {
+  threads_stop();
+  KuvRenderLockEnter();
+  tasks_end_all();
+  KuvRenderLockLeave();
+}
+
+void stop_rooms() {
+  audio_stop();
+  text_stop();
+  render_stop();
+  files_stop();
+  if (backend_slot()) backend_slot()->stop();
+  backend_slot().reset();
+}
+
+void reset_state() {
+  tasks_reset();
+  lists_reset();
+  input_reset();
+  platform() = PlatformState();
+  options_reset();
+  log_stop();
+}
+
+}  // namespace
+
+PlatformState& platform() {
+  static PlatformState state;
+  return state;
+}
+
+Backend* backend() { return backend_slot().get(); }
+
+}  // namespace kuv
+
+extern "C" void KuvDefaultCreate(KuvInitParams* params) {
+  if (!params) return;
+  std::memset(params, 0, sizeof *params);
+  params->class_name = "advrun";
+  params->title = "advrun";
+  params->frame_rate = 60;
+  params->window_width = kuv::kDefaultWidth;
+  params->window_height = kuv::kDefaultHeight;
+  params->render_width = kuv::kDefaultWidth;
+  params->render_height = kuv::kDefaultHeight;
+  params->word_64 = params->word_68 = 0x5FF;
+  params->flags = 0x09;
+  int x = 0, y = 0;
+  KuvWindowGetPosCenter(params->window_width, params->window_height, &x, &y);
+  params->window_x = x;
+  params->window_y = y;
+}
+
+extern "C" int KuvInit(KuvInitParams* params) {
+  using namespace kuv;
+  PlatformState& s = platform();
+  if (s.running) {
+    log_line(0, "KuvInit: the platform is running already");
+    return 0;
+  }
+  if (!params) return 0;
+  log_start();
+  random_seed(options().seed);
+  s.params = *params;
+  fill_sizes(s.params);
+  s.frame_rate = s.params.frame_rate != 0 ? s.params.frame_rate : 60;
+  s.window_mode = s.params.full_screen ? 1 : 0;
+  if (!start_backend(s.params)) {
+    log_line(0, "KuvInit: the backend did not start");
+    stop_rooms();
+    reset_state();
+    return 0;
+  }
+  clock_start(backend()->headless());
+  clock_begin_frame(0);
+  configure_os();
+  files_start();
+  render_start(s.params.render_width, s.params.render_height);
+  text_start();
+  audio_start(backend()->headless());
+  threads_start();
+  s.running = true;
+  if (s.params.title) KuvWindowSetTitle(s.params.title);
+  KuvRenderLockEnter();
+  const int started = s.params.start ? s.params.start() : 1;
+  KuvRenderLockLeave();
+  if (!started) {
+    log_line(0, "KuvInit: the start function failed");
+    KuvUninit();
+    return 0;
+  }
+  return 1;
+}
+
+extern "C" int KuvRun(void) {
+  using namespace kuv;
+  if (!platform().running) return 0;
+  for (int64_t frame = 1;; ++frame) {
+    const int64_t limit = options().frames;
+    if (limit >= 0 && frame > limit) request_end();
+    if (end_requested()) break;
+    run_frame(frame);
+  }
+  end_tasks();
+  return 0;
+}
+
+extern "C" void KuvEnd(void) { kuv::request_end(); }
+
+extern "C" void KuvUninit(void) {
+  using namespace kuv;
+  end_tasks();
+  stop_rooms();
+  reset_state();
+}
+
+extern "C" int KuvGetSystemParameters(KuvInitParams* params) {
+  using namespace kuv;
+  if (!params) return 0;
+  PlatformState& s = platform();
+  *params = s.params;
+  params->full_screen = s.window_mode;
+  params->frame_rate = s.frame_rate;
+  if (backend() && s.window_mode == 0) {
+    backend()->window_pos(&params->window_x, &params->window_y);
+    backend()->window_size(&params->window_width, &params->window_height);
+  }
+  return 1;
+}
+
+extern "C" void KuvFrameRateSet(int rate) {
+  kuv::platform().frame_rate = rate > 0 ? rate : -1;
+}
+
+extern "C" void KuvEndUpdate(int) {}
+
+extern "C" void KuvSetPow(int value) { kuv::platform().pow = value; }

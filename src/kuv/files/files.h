@@ -1,0 +1,21 @@
+// The platform's file service as the rest of the platform library sees it.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace kuv {
+
+// Starts the search path from options().game_folder (KuvInit, KuvSystemPathInit) and forgets
+// every registered folder and archive (KuvUninit, KuvSystemPathUninit).
+void files_start();
+void files_stop();
+
+// Where a file the script asks to write goes: the save folder, by a relative name without ".."
+// (an absolute name only when it lies inside the save folder). Returns the UTF-8 disk path, or ""
+// when the name is refused (logged). Without a save folder set, the game folder's "save" is used.
+std::string files_write_path(const char* cp932_name);
+
+// Every line the file service logs also goes here (for tests; null: none).
+void files_set_log_observer(std::function<void(int level, const std::string& line)> observer);
+
+}  // namespace kuv

@@ -1,0 +1,105 @@
+// JPEG through libjpeg(-turbo): decoded straight into BGRA rows; a truncated stream is an error.
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include "kuv/render/codec.h"
+
+namespace kuv::render {
+
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr base;
+  jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void on_error(j_common_ptr info) {
+  auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  longjmp(errors->jump, 1);
+}
+
+// Warnings (premature end of data, corrupt entropy data) would fill the picture with made-up
+// rows; they end the decode instead.
+void on_message(j_common_ptr info, int level) {
+  if (level < 0) on_error(info);
+}
+
+}  // namespace
+
+bool decode_jpeg(const uint8_t* data, size_t size, bool header_only, Image& out, std::string& error) {
+  jpeg_decompress_struct info{};
+  ErrorManager errors{};
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = on_error;
+  errors.base.emit_message = on_message;
+  std::vector<uint32_t>& pixels = out.pixels;
+  if (setjmp(errors.jump)) {
+    error = errors.message;
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&info, TRUE);
+  // An 8x8 block can shrink to a few bits: allow 1024 pixels per byte of data.
+  if (!image_size_ok(info.image_width, info.image_height, size, 1024, error)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  out.width = static_cast<int32_t>(info.image_width);
+  out.height = static_cast<int32_t>(info.image_height);
+  if (header_only) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&info);
+  pixels.assign(size_t{info.output_width} * info.output_height, 0);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels.data() + size_t{info.output_scanline} * info.output_width);
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+bool encode_jpeg(const uint32_t* pixels, int32_t width, int32_t height, int quality,
+                 std::vector<uint8_t>& out) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  jpeg_compress_struct info{};
+  ErrorManager errors{};
+  info.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = on_error;
+  unsigned char* buffer = nullptr;
+  unsigned long bytes = 0;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &bytes);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(pixels) + size_t{info.next_scanline} * width);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  out.assign(buffer, buffer + bytes);
+  jpeg_destroy_compress(&info);
+  free(buffer);
+  return true;
+}
+
+}  // namespace kuv::render

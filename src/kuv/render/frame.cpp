@@ -1,0 +1,261 @@
+// The frame: every shown sprite composed into the screen, back to front. Only the parts of the
+// screen where something changed are drawn again; the rest of the kept scene stays as it was.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "kuv/render/codec.h"
+
+#include "kuv/core/hooks.h"
+#include "kuv/render/compose.h"
+
+namespace kuv::render {
+
+extern int32_t g_screen_width;
+extern int32_t g_screen_height;
+
+namespace {
+
+constexpr int32_t kTile = 64;
+
+struct Item {
+  KuvHandle handle;
+  Sprite* sprite;
+  Placement place;
+};
+
+struct Drawn {
+  Box box;
+  uint64_t version;
+};
+
+struct Screen {
+  std::vector<uint32_t> scene;   // the composed sprites, kept between frames
+  std::vector<uint32_t> output;  // the scene with a screen transition blended in
+  bool showing_output = false;  // the last frame presented was output, not scene
+  std::unordered_map<KuvHandle, Drawn> drawn;
+  bool all_dirty = true;
+  std::vector<Item> items;
+  std::vector<uint8_t> tiles;
+};
+
+Screen& screen() {
+  static Screen s;
+  return s;
+}
+
+Box screen_box() { return {0, 0, g_screen_width, g_screen_height}; }
+
+// Shown sprites with their placement, back (largest priority, earliest made) to front.
+void collect(Screen& sc, uint32_t now) {
+  sc.items.clear();
+  sprites().for_each([&](KuvHandle h, Sprite& s) {
+    Placement p = place_sprite(s, now);
+    p.box = intersect(p.box, screen_box());
+    if (p.visible && !p.box.empty()) sc.items.push_back({h, &s, p});
+  });
+  std::sort(sc.items.begin(), sc.items.end(), [](const Item& a, const Item& b) {
+    int32_t pa = info_int(*a.sprite, KUV_INFO_PRIORITY), pb = info_int(*b.sprite, KUV_INFO_PRIORITY);
+    if (pa != pb) return pa > pb;
+    return a.sprite->order < b.sprite->order;
+  });
+}
+
+void mark(Screen& sc, const Box& b) {
+  Box c = intersect(b, screen_box());
+  if (c.empty()) return;
+  int32_t cols = (g_screen_width + kTile - 1) / kTile;
+  for (int32_t ty = c.y0 / kTile; ty <= (c.y1 - 1) / kTile; ++ty)
+    for (int32_t tx = c.x0 / kTile; tx <= (c.x1 - 1) / kTile; ++tx) sc.tiles[ty * cols + tx] = 1;
+}
+
+// Marks the tiles under everything that appeared, moved, changed or went away.
+bool find_damage(Screen& sc) {
+  int32_t cols = (g_screen_width + kTile - 1) / kTile, rows = (g_screen_height + kTile - 1) / kTile;
+  sc.tiles.assign(static_cast<size_t>(cols) * rows, sc.all_dirty ? 1 : 0);
+  bool any = sc.all_dirty;
+  std::unordered_map<KuvHandle, Drawn> now;
+  now.reserve(sc.items.size());
+  for (const Item& it : sc.items) {
+    bool moving = it.place.wave_amplitude != 0;
+    now[it.handle] = {it.place.box, moving ? 0 : it.sprite->version};
+    auto old = sc.drawn.find(it.handle);
+    if (old != sc.drawn.end() && !moving && old->second.box == it.place.box &&
+        old->second.version == it.sprite->version) {
+      sc.drawn.erase(old);
+      continue;
+    }
+    any = true;
+    mark(sc, it.place.box);
+    if (old != sc.drawn.end()) {
+      mark(sc, old->second.box);
+      sc.drawn.erase(old);
+    }
+  }
+  for (auto& gone : sc.drawn) {
+    any = true;
+    mark(sc, gone.second.box);
+  }
+  sc.drawn = std::move(now);
+  sc.all_dirty = false;
+  return any;
+}
+
+// Dirty tiles as rectangles: runs along each tile row, joined with equal runs below them.
+std::vector<Box> damage_rects(const Screen& sc) {
+  int32_t cols = (g_screen_width + kTile - 1) / kTile, rows = (g_screen_height + kTile - 1) / kTile;
+  std::vector<Box> rects;
+  std::vector<size_t> open, next;
+  for (int32_t ty = 0; ty < rows; ++ty) {
+    next.clear();
+    for (int32_t tx = 0; tx < cols;) {
+      if (!sc.tiles[ty * cols + tx]) {
+        ++tx;
+        continue;
+      }
+      int32_t start = tx;
+      while (tx < cols && sc.tiles[ty * cols + tx]) ++tx;
+      Box run{start * kTile, ty * kTile, std::min(tx * kTile, g_screen_width),
+              std::min((ty + 1) * kTile, g_screen_height)};
+      auto joined = std::find_if(open.begin(), open.end(), [&](size_t i) {
+        return rects[i].x0 == run.x0 && rects[i].x1 == run.x1 && rects[i].y1 == run.y0;
+      });
+      if (joined != open.end()) {
+        rects[*joined].y1 = run.y1;
+        next.push_back(*joined);
+      } else {
+        rects.push_back(run);
+        next.push_back(rects.size() - 1);
+      }
+    }
+    open.swap(next);
+  }
+  return rects;
+}
+
+// The frontmost item that covers the whole area with opaque pixels drawn as they are: nothing
+// behind it needs drawing.
+size_t first_visible(const Screen& sc, const Box& area, size_t end) {
+  for (size_t i = end; i-- > 0;) {
+    const Item& it = sc.items[i];
+    const Placement& p = it.place;
+    if (!p.simple || p.colour != 0xFFFFFFFFu || it.sprite->locks) continue;
+    Box pixels = intersect(p.box, {p.x - p.left, p.y - p.top, p.x - p.left + it.sprite->width,
+                                   p.y - p.top + it.sprite->height});
+    if (intersect(pixels, area) == area && sprite_is_opaque(*it.sprite)) return i;
+  }
+  return 0;
+}
+
+void draw_range(Screen& sc, const Box& area, size_t begin, size_t end) {
+  size_t from = std::max(begin, first_visible(sc, area, end));
+  if (from == begin && begin == 0) {
+    for (int32_t y = area.y0; y < area.y1; ++y)
+      std::fill_n(sc.scene.data() + static_cast<size_t>(y) * g_screen_width + area.x0, area.x1 - area.x0,
+                  0xFF000000u);
+  }
+  for (size_t i = from; i < end; ++i) {
+    const Item& it = sc.items[i];
+    if (!intersect(it.place.box, area).empty())
+      draw_sprite(sc.scene.data(), g_screen_width, g_screen_height, area, *it.sprite, it.place);
+  }
+}
+
+// Shifts each row of the scene by the screen wave (edges repeat the last pixel).
+void wave_rows(Screen& sc, float amplitude, float phase, float frequency) {
+  std::vector<uint32_t> row(g_screen_width);
+  const float step = 2 * 3.14159265f * frequency / std::max(1, g_screen_height);
+  for (int32_t y = 0; y < g_screen_height; ++y) {
+    int32_t shift = static_cast<int32_t>(std::lround(amplitude * std::sin(phase + step * (y + 0.5f))));
+    if (shift == 0) continue;
+    uint32_t* line = sc.scene.data() + static_cast<size_t>(y) * g_screen_width;
+    std::copy_n(line, g_screen_width, row.data());
+    for (int32_t x = 0; x < g_screen_width; ++x)
+      line[x] = row[std::clamp(x - shift, 0, g_screen_width - 1)];
+  }
+}
+
+void compose_scene(Screen& sc, uint32_t now) {
+  collect(sc, now);
+  ScreenRaster& raster = screen_raster();
+  float amplitude = wave_amplitude(raster.wave, now);
+  if (amplitude != 0) {
+    // The wave moves the whole screen behind its threshold: draw all of it again.
+    sc.all_dirty = true;
+    find_damage(sc);
+    sc.all_dirty = true;  // and again once the wave has gone
+    size_t split = 0;
+    while (split < sc.items.size() &&
+           info_int(*sc.items[split].sprite, KUV_INFO_PRIORITY) >= raster.threshold)
+      ++split;
+    draw_range(sc, screen_box(), 0, split);
+    wave_rows(sc, amplitude, wave_phase(raster.wave, now), raster.wave.frequency);
+    draw_range(sc, screen_box(), split, sc.items.size());
+    return;
+  }
+  if (!find_damage(sc)) return;
+  for (const Box& area : damage_rects(sc)) draw_range(sc, area, 0, sc.items.size());
+}
+
+}  // namespace
+
+const uint32_t* presented_frame() {
+  Screen& sc = screen();
+  const std::vector<uint32_t>& v = sc.showing_output ? sc.output : sc.scene;
+  return v.empty() ? nullptr : v.data();
+}
+int32_t frame_width() { return g_screen_width; }
+int32_t frame_height() { return g_screen_height; }
+
+}  // namespace kuv::render
+
+namespace kuv {
+
+using namespace kuv::render;
+
+void render_start(int width, int height) {
+  StoreLock lock(store_mutex());
+  Screen& sc = screen();
+  g_screen_width = std::clamp(width, 1, kMaxSide);
+  g_screen_height = std::clamp(height, 1, kMaxSide);
+  size_t n = static_cast<size_t>(g_screen_width) * g_screen_height;
+  sc.scene.assign(n, 0xFF000000u);
+  sc.output.clear();
+  sc.drawn.clear();
+  sc.all_dirty = true;
+  sc.showing_output = false;
+}
+
+Framebuffer render_compose() {
+  StoreLock lock(store_mutex());
+  Screen& sc = screen();
+  size_t n = static_cast<size_t>(g_screen_width) * g_screen_height;
+  if (sc.scene.size() != n) render_start(g_screen_width, g_screen_height);
+  uint32_t now = now_ms();
+  animations_update(now);
+  transitions_update(now);
+  compose_scene(sc, now);
+  ScreenEffect& effect = screen_effect();
+  if (screen_effect_running(now) && effect.from.size() == n) {
+    float progress = static_cast<float>(now - effect.start) / effect.time;
+    sc.output.resize(n);
+    blend_effect(effect, progress, sc.scene.data(), sc.output.data(), g_screen_width, g_screen_height);
+    sc.showing_output = true;
+    return {sc.output.data(), g_screen_width, g_screen_height};
+  }
+  effect.running = false;
+  effect.from.clear();
+  sc.showing_output = false;
+  return {sc.scene.data(), g_screen_width, g_screen_height};
+}
+
+void render_stop() {
+  StoreLock lock(store_mutex());
+  Screen& sc = screen();
+  sc = Screen{};
+  sprites().clear();
+  screen_effect() = ScreenEffect{};
+  screen_raster() = ScreenRaster{};
+}
+
+}  // namespace kuv

@@ -1,0 +1,67 @@
+// Files and folders over POSIX file descriptors (paths are CP932, see os/path.h). Each function
+// reports failure by its return value (-1, false or an empty result) and sets errno.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adv::os {
+
+// How open_file treats an existing or missing file (the CreateFileA dispositions).
+enum class Disposition {
+  open_existing,   // fails when missing
+  open_always,     // created when missing, kept as it is otherwise
+  create_always,   // created when missing, emptied otherwise
+  create_new,      // fails when it exists
+  truncate_existing,  // fails when missing, emptied otherwise
+};
+enum Access : unsigned { kRead = 1, kWrite = 2, kReadWrite = 3 };
+
+// Returns an fd positioned at 0, or -1. Files are created with mode 0644 (less the umask).
+int open_file(const char* path, unsigned access, Disposition disposition);
+inline int open_read(const char* path) { return open_file(path, kRead, Disposition::open_existing); }
+void close_file(int fd);
+
+// Whole transfers: retry on EINTR and short counts; the number of bytes moved, -1 on error.
+int64_t read_file(int fd, void* buffer, size_t size);
+int64_t write_file(int fd, const void* data, size_t size);
+// whence: SEEK_SET, SEEK_CUR or SEEK_END. The new position, or -1.
+int64_t seek_file(int fd, int64_t offset, int whence);
+int64_t file_size(int fd);
+
+// File times as nanoseconds since 1970-01-01 UTC.
+struct FileTimes {
+  int64_t last_access = 0;
+  int64_t last_write = 0;
+};
+bool get_file_times(int fd, FileTimes* times);
+bool set_file_times(int fd, const FileTimes& times);
+
+// MoveFileA: fails when the destination exists. CopyFileA: fail_if_exists as Windows has it.
+bool move_file(const char* from, const char* to);
+bool copy_file(const char* from, const char* to, bool fail_if_exists);
+bool delete_file(const char* path);         // a file, never a folder
+bool path_exists(const char* path);
+bool is_directory(const char* path);
+bool create_directory(const char* path);    // one level; fails when it exists already
+
+// FindFirstFileA: the entries of a folder matching a pattern whose last component may hold "*"
+// and "?" (ASCII case ignored; "*.*" matches every name). "." and ".." are never listed. Names
+// are CP932. Returns false when nothing matches or the folder cannot be read.
+struct FoundEntry {
+  std::string name;
+  bool directory = false;
+  int64_t size = 0;
+  int64_t last_write = 0;   // nanoseconds since 1970-01-01 UTC
+};
+bool find_files(const char* pattern, std::vector<FoundEntry>* entries);
+
+// Reads a whole file; false when it cannot be opened or read.
+bool read_whole_file(const char* path, std::string* contents);
+
+// Replaces a file whole: writes a temporary file in the same folder, flushes it to disk and
+// renames it over the old one, so that a failure or a crash leaves the old file as it was.
+bool write_file_atomic(const char* path, const void* data, size_t size);
+
+}  // namespace adv::os

@@ -1,1 +1,0 @@
-// The OS layer (placeholder).

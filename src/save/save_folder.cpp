@@ -1,0 +1,3 @@
+#include "save/save_folder.h"
+
+char AdvSaveFolderPath[ADV_PATH_SIZE];

@@ -1,0 +1,187 @@
+// The run loop of the main script and the end of a history skip.
+#include "script/interpreter.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "core/context.h"
+#include "core/sjis_text.h"
+#include "graphics/display_request.h"
+#include "platform/list.h"
+#include "platform/log.h"
+#include "save/save_buffer.h"
+#include "script/call_records.h"
+#include "script/core_ops.h"
+#include "script/script_load.h"
+#include "script/vm_shared.h"
+#include "ui/button.h"
+
+std::atomic<int> vm_run_mode{ADV_RUN_MAIN};
+std::atomic<AdvStepHook> vm_step_hook{nullptr};
+AdvClickLatchState AdvClickLatch{0, 0, 1};
+
+bool AdvFastSkipIs(const AdvContext* context) {
+  return context->sceneSkip != 0 || context->historySkip != 0;
+}
+
+bool AdvCodeContinues(const AdvVmState& vm) {
+  return vm.code && vm.scriptPoint < vm.codeSize && vm.scriptPoint % 4 == 0 &&
+         vm.codeSize - vm.scriptPoint >= 4;
+}
+
+uint32_t AdvFetchInstruction(AdvVmState& vm) {
+  uint32_t word;
+  std::memcpy(&word, vm.code + vm.scriptPoint, 4);
+  vm.scriptPoint += 4;
+  vm.currentWord = word;
+  return word;
+}
+
+int AdvRunCoreInstruction(AdvContext* context, uint32_t word, const char* unknown_line) {
+  uint32_t op = word & 0xFFFF;
+  if (word >> 16 != 1 || op >= ADV_CORE_OP_SLOTS || !AdvCoreOpTable[op]) {
+    // A word that is no core operation (operation 0 and numbers above 0x21 included).
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, unknown_line, static_cast<int>(context->vm.scriptPoint), word);
+    KuvDebugPrintf(KUV_LOG_TRACE, 0, unknown_line, static_cast<int>(context->vm.scriptPoint), word);
+    return 1;
+  }
+  if (AdvCoreOpTable[op](context) == 0) {
+    static const AdvSjisText kLine(u8"[%d]内部エラー code = [0x%08X]");
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, kLine.c_str(), static_cast<int>(context->vm.scriptPoint),
+                   context->vm.currentWord);
+  }
+  return 1;
+}
+
+namespace {
+
+void LogCallRecords(AdvContext* context) {
+  int count = KuvListGetDataCount(context->retStack, ADV_TAG_DATA_ENTRY);
+  for (int i = 0; i < count; ++i) {
+    auto* entry = static_cast<DataEntry*>(KuvListGetData(context->retStack, ADV_TAG_DATA_ENTRY, i));
+    if (entry) KuvDebugPrintf(KUV_LOG_TRACE, 0, "ret stack %08x %d/%d", entry->dwReturnPoint, i + 1, count);
+  }
+}
+
+// The history skip has reached its target: a save point there, the jump back when one is set,
+// the screen shown, and the load-after label.
+void HistorySkipEnd(AdvContext* context) {
+  AdvVmState& vm = context->vm;
+  AdvSaveBuffer& save = context->saveBuffer;
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "history_skip end [%x:%x]", context->historySkipTarget, vm.scriptPoint);
+  LogCallRecords(context);
+  save.lPreviousLength = 0;
+  if (!save.bLock) {
+    save.lSnapshotPoint = static_cast<int32_t>(vm.scriptPoint);
+    AdvSnapshotWrite(context);
+  }
+  if (context->history.lAfterJumpLabel != 0) {
+    AdvScriptReset(context);
+    AdvSnapshotRead(context);
+    save.bValid = 1;
+    AdvButtonGuardSet(context, 100);
+    AdvDataEntryPush(context, ADV_TAG_DATA_ENTRY, vm.scriptPoint, ADV_RETURN_CONTINUE);
+    vm.scriptPoint = vm.labelBase + static_cast<uint32_t>(context->history.lAfterJumpLabel);
+  }
+  context->historySkip = 0;
+  AdvForceRunNoWait(context);
+  AdvButtonGuardSet(context, 100);
+  if (save.lLoadAfter == -1) {
+    vm.yield = 1;
+  } else {
+    AdvDataEntryPush(context, ADV_TAG_DATA_ENTRY, vm.scriptPoint, ADV_RETURN_CONTINUE);
+    vm.scriptPoint = vm.labelBase + static_cast<uint32_t>(save.lLoadAfter);
+  }
+}
+
+bool AtPinnedPoint(const AdvVmState& vm) {
+  return vm.depth > 0 && vm.depth <= ADV_SCRIPT_POINT_STACK_SIZE &&
+         vm.scriptPoint == vm.scriptPointStack[vm.depth - 1];
+}
+
+bool AtHistoryTarget(const AdvContext* context) {
+  return context->historySkip && context->vm.scriptPoint - context->historySkipTarget < 12;
+}
+
+// What the loop does after an instruction.
+enum class After { kGoOn, kStop, kReturn };
+
+After AfterInstruction(AdvContext* context) {
+  AdvVmState& vm = context->vm;
+  if (vm.stop) return After::kStop;
+  if (AdvFastSkipIs(context)) {
+    if (vm_step_hook.load(std::memory_order_relaxed)) {
+      static const AdvSjisText kLine(u8"★エラー スキップ中に非同期関数が動作しています!!!");
+      KuvDebugPrintf(KUV_LOG_ERROR, 0, "%s", kLine.c_str());
+      return After::kReturn;
+    }
+    return After::kGoOn;
+  }
+  if (vm.yield) return After::kStop;
+  if (vm_step_hook.load(std::memory_order_relaxed)) return After::kReturn;
+  return After::kGoOn;
+}
+
+}  // namespace
+
+int AdvScriptRun(AdvContext* context) {
+  AdvVmState& vm = context->vm;
+  if (vm_step_hook.load() || AdvShared(vm.async).load()) return 1;
+  if (!vm.loaded) return 1;  // nothing to interpret after a failed load
+  AdvShared(vm.inRun).store(1);
+  vm.stop = 0;
+  for (;;) {
+    if (!AdvCodeContinues(vm)) break;
+    if (vm_step_hook.load(std::memory_order_relaxed)) break;
+    if (AtPinnedPoint(vm)) break;
+    context->instructionPoint = vm.scriptPoint;
+    if (AtHistoryTarget(context)) {
+      HistorySkipEnd(context);
+      break;
+    }
+    vm.yield = 0;
+    uint32_t word = AdvFetchInstruction(vm);
+    static const AdvSjisText kUnknown(u8"[%d]内部コマンドエラー1 code = [0x%08X]");
+    AdvRunCoreInstruction(context, word, kUnknown.c_str());
+    After next = AfterInstruction(context);
+    if (next == After::kStop) break;
+    if (next == After::kReturn) {
+      AdvShared(vm.inRun).store(0);
+      return 1;
+    }
+  }
+  AdvShared(vm.inRun).store(0);
+  return AdvShared(vm.async).load() ? 0 : 1;
+}
+
+int AdvScriptPointPush(AdvContext* context) {
+  if (AdvFastSkipIs(context)) return 0;
+  AdvVmState& vm = context->vm;
+  if (vm.depth >= ADV_SCRIPT_POINT_STACK_SIZE) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "[%d]script point push stack over", static_cast<int>(vm.scriptPoint));
+    return -1;
+  }
+  if (vm.depth < 0) vm.depth = 0;
+  vm.scriptPointStack[vm.depth++] = vm.scriptPoint;
+  return static_cast<int>(vm.scriptPoint);
+}
+
+int AdvScriptPointPop(AdvContext* context) {
+  if (AdvFastSkipIs(context)) return 0;
+  AdvVmState& vm = context->vm;
+  if (vm.depth <= 0) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "[%d]script point pop stack none", static_cast<int>(vm.scriptPoint));
+    vm.depth = 0;
+    return 0;
+  }
+  vm.depth -= 1;
+  uint32_t point = vm.scriptPointStack[vm.depth];
+  vm.scriptPointStack[vm.depth] = 0;
+  return static_cast<int>(point);
+}
+
+int AdvScriptRetry(AdvContext* context) {
+  if (AdvFastSkipIs(context)) return 0;
+  context->vm.scriptPoint -= 12;
+  return 1;
+}

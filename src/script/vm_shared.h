@@ -1,0 +1,20 @@
+// Pieces of the run loop shared by the main run and the work-thread run.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "script/vm_state.h"
+
+struct AdvContext;
+
+// The in-run and async flags are plain fields of the zero-filled context that both threads
+// touch: they are always accessed atomically through this view.
+inline std::atomic_ref<int32_t> AdvShared(int32_t& field) { return std::atomic_ref<int32_t>(field); }
+
+// The script point can fetch a whole word: inside the code and on a word boundary.
+bool AdvCodeContinues(const AdvVmState& vm);
+// Fetches the instruction word at the script point (script point += 4, current word := word).
+uint32_t AdvFetchInstruction(AdvVmState& vm);
+// Runs WORD as a core operation; a word that is none is logged with UNKNOWN_LINE at levels 0
+// and 10, a handler result of 0 with the internal-error line.
+int AdvRunCoreInstruction(AdvContext* context, uint32_t word, const char* unknown_line);

@@ -1,0 +1,4 @@
+#include "sound/movie.h"
+
+// Full-screen movies are not played yet.
+int AdvMoviePlaying() { return 0; }

@@ -1,0 +1,3 @@
+#include "text/history.h"
+
+void AdvHistoryReset(AdvContext*) {}

@@ -1,0 +1,58 @@
+// The renderer with the engine's state, and the layout settings commands of group 0x02.
+#include "core/context.h"
+#include "platform/log.h"
+#include "script/command.h"
+#include "script/interpreter.h"
+#include "text/markup.h"
+
+int32_t AdvTextRenderMarkup(AdvContext* context, KuvHandle sprite, const char* text, int32_t* penX, int32_t* penY,
+                            int32_t width, int32_t height, int32_t fontSize, int32_t rubySize,
+                            AdvTextColours colours, const AdvMarkupMask* mask) {
+  AdvMarkupEnv env;
+  env.fastSkip = context ? AdvFastSkipIs(context) : false;
+  env.layout = AdvTextLayoutGet();
+  env.reveal = AdvTextRevealModeGet();
+  return AdvTextRenderMarkupEx(env, sprite, text, penX, penY, width, height, fontSize, rubySize, colours, mask);
+}
+
+namespace {
+
+int CmdTextSetLineInterval(AdvContext* context) {
+  AdvArgs args(context);
+  const int32_t interval = args.Int();
+  const int32_t widthOffset = args.Int();
+  const int32_t heightOffset = args.Int();
+  AdvTextLayout& layout = AdvTextLayoutGet();
+  AdvSetResult(context, layout.lineInterval);
+  layout.lineInterval = interval;
+  layout.widthOffset = widthOffset;
+  layout.heightOffset = heightOffset;
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "text_set_line_interval [interval=%d widthOffset=%d heightOffset=%d]", interval,
+                 widthOffset, heightOffset);
+  return 1;
+}
+
+int CmdTextSetCharSpace(AdvContext* context) {
+  AdvArgs args(context);
+  const int32_t spacing = args.Int();
+  AdvSetResult(context, AdvTextLayoutGet().charSpace);
+  AdvTextLayoutGet().charSpace = spacing;
+  return 1;
+}
+
+int CmdTextSetStepMode(AdvContext* context) {
+  AdvArgs args(context);
+  const int32_t mode = args.Int();
+  AdvSetResult(context, AdvTextLayoutGet().stepMode);
+  AdvTextLayoutGet().stepMode = mode;
+  return 1;
+}
+
+const AdvCommandEntry kCommands[] = {
+    {0x020032, "text_set_line_interval", CmdTextSetLineInterval},
+    {0x02003c, "text_set_char_space", CmdTextSetCharSpace},
+    {0x02003d, "text_set_step_mode", CmdTextSetStepMode},
+};
+const AdvCommandRegistration kRegistration(kCommands);
+
+}  // namespace

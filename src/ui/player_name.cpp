@@ -1,0 +1,4 @@
+#include "ui/player_name.h"
+
+void AdvPlayerNameWindowDestroy(AdvContext*) {}
+void AdvPlayerNameClear(AdvContext*) {}

@@ -1,0 +1,3 @@
+#include "ui/select.h"
+
+void AdvSelectRelease(AdvContext*) {}

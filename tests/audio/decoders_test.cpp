@@ -1,0 +1,221 @@
+// The WAV reader (every header field), the Ogg decoder, and loading by content.
+#include <cmath>
+#include <cstring>
+
+#include "audio/audio_fixture.h"
+#include "kuv/audio/pcm.h"
+#include "platform/sound.h"
+
+namespace audiotest {
+namespace {
+
+using kuv::audio::Pcm;
+
+double peak(const Pcm& pcm) {
+  int m = 0;
+  for (int16_t s : pcm.samples) m = std::max(m, std::abs(int{s}));
+  return m / 32768.0;
+}
+
+struct GoodCase {
+  const char* what;
+  int bits;
+  int channels;
+  int rate;
+};
+
+TEST(WavReader, ReadsEverySupportedSampleLayout) {
+  const GoodCase cases[] = {
+      {"8-bit mono", 8, 1, 22050},   {"16-bit mono", 16, 1, 44100}, {"16-bit stereo", 16, 2, 48000},
+      {"24-bit stereo", 24, 2, 96000}, {"32-bit mono", 32, 1, 8000},  {"8-bit stereo", 8, 2, 11025},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tone tone;
+    tone.bits = c.bits, tone.channels = c.channels, tone.rate = c.rate, tone.seconds = 0.1;
+    const auto bytes = wav_bytes(tone);
+    Pcm pcm;
+    std::string error;
+    ASSERT_TRUE(kuv::audio::decode_wav(bytes.data(), bytes.size(), pcm, error)) << error;
+    EXPECT_EQ(pcm.rate, c.rate);
+    EXPECT_EQ(pcm.channels, c.channels);
+    EXPECT_EQ(pcm.frames(), static_cast<size_t>(std::lround(0.1 * c.rate)));
+    EXPECT_NEAR(peak(pcm), 0.5, 0.01);
+  }
+}
+
+// A 16-bit mono file with extra chunks: an odd-sized one (padded) before "fmt ", "LIST" before data.
+TEST(WavReader, SkipsUnknownChunksAndTheirPadding) {
+  Tone tone;
+  tone.seconds = 0.01;
+  auto plain = wav_bytes(tone);
+  std::vector<uint8_t> b(plain.begin(), plain.begin() + 12);
+  const uint8_t odd[] = {'j', 'u', 'n', 'k', 3, 0, 0, 0, 1, 2, 3, 0};
+  b.insert(b.end(), odd, odd + sizeof odd);
+  b.insert(b.end(), plain.begin() + 12, plain.begin() + 36);
+  const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+  b.insert(b.end(), list, list + sizeof list);
+  b.insert(b.end(), plain.begin() + 36, plain.end());
+  const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+  std::memcpy(&b[4], &riff, 4);
+  Pcm pcm;
+  std::string error;
+  ASSERT_TRUE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error)) << error;
+  EXPECT_EQ(pcm.frames(), 480u);
+}
+
+TEST(WavReader, ReadsExtensiblePcmAndRefusesExtensibleFloat) {
+  Tone tone;
+  tone.seconds = 0.01;
+  auto plain = wav_bytes(tone);
+  auto build = [&](uint16_t sub_format) {
+    std::vector<uint8_t> b(plain.begin(), plain.begin() + 20);
+    b[16] = 40;  // fmt size
+    const uint8_t fields[] = {0xFE, 0xFF};
+    b.insert(b.end(), fields, fields + 2);
+    b.insert(b.end(), plain.begin() + 22, plain.begin() + 36);
+    const uint8_t ext[] = {22, 0, 16, 0, 4, 0, 0, 0, static_cast<uint8_t>(sub_format), 0,
+                           0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), ext, ext + sizeof ext);
+    b.insert(b.end(), plain.begin() + 36, plain.end());
+    const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+    std::memcpy(&b[4], &riff, 4);
+    return b;
+  };
+  Pcm pcm;
+  std::string error;
+  auto pcm_file = build(1);
+  EXPECT_TRUE(kuv::audio::decode_wav(pcm_file.data(), pcm_file.size(), pcm, error)) << error;
+  EXPECT_EQ(pcm.frames(), 480u);
+  auto float_file = build(3);
+  EXPECT_FALSE(kuv::audio::decode_wav(float_file.data(), float_file.size(), pcm, error));
+}
+
+struct BadCase {
+  const char* what;
+  size_t offset;  // into the 44-byte header of a 16-bit mono file; SIZE_MAX = cut the file there
+  uint32_t value;
+  int bytes;
+};
+
+TEST(WavReader, RefusesEveryBadHeaderField) {
+  const BadCase cases[] = {
+      {"RIFF magic", 0, 'X', 1},
+      {"RIFF size past the end", 4, 100000, 4},
+      {"RIFF size below WAVE", 4, 2, 4},
+      {"WAVE magic", 8, 'X', 1},
+      {"fmt chunk too short", 16, 12, 4},
+      {"fmt chunk past the end", 16, 100000, 4},
+      {"float samples", 20, 3, 2},
+      {"compressed samples", 20, 2, 2},
+      {"no channels", 22, 0, 2},
+      {"three channels", 22, 3, 2},
+      {"rate zero", 24, 0, 4},
+      {"rate too high", 24, 1000000, 4},
+      {"byte rate", 28, 12345, 4},
+      {"block align", 32, 4, 2},
+      {"12-bit samples", 34, 12, 2},
+      {"data past the end", 40, 100000, 4},
+      {"data not whole frames", 40, 7, 4},
+      {"data chunk renamed (no data)", 36, 'X', 1},
+      {"fmt chunk renamed (data before fmt)", 12, 'X', 1},
+      {"cut inside the header", SIZE_MAX, 10, 0},
+      {"cut after fmt", SIZE_MAX, 36, 0},
+  };
+  Tone tone;
+  tone.seconds = 0.01;
+  const auto good = wav_bytes(tone);
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = good;
+    if (c.offset == SIZE_MAX) {
+      b.resize(c.value);
+      if (b.size() >= 8) {
+        const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+        std::memcpy(&b[4], &riff, 4);
+      }
+    } else {
+      for (int i = 0; i < c.bytes; ++i) b[c.offset + i] = static_cast<uint8_t>(c.value >> (8 * i));
+    }
+    Pcm pcm;
+    std::string error;
+    EXPECT_FALSE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(pcm.samples.empty());
+  }
+}
+
+TEST(WavReader, RefusesTwoFormatChunks) {
+  Tone tone;
+  tone.seconds = 0.01;
+  auto plain = wav_bytes(tone);
+  std::vector<uint8_t> b(plain.begin(), plain.begin() + 36);
+  b.insert(b.end(), plain.begin() + 12, plain.end());
+  const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
+  std::memcpy(&b[4], &riff, 4);
+  Pcm pcm;
+  std::string error;
+  EXPECT_FALSE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error));
+}
+
+class SoundFiles : public AudioTest {};
+
+TEST_F(SoundFiles, DecodesOggVorbisAsEncoded) {
+  Tone tone;
+  tone.channels = 2, tone.rate = 44100, tone.seconds = 0.25;
+  put_wav("tone.wav", tone);
+  ASSERT_TRUE(make_ogg(path("tone.wav"), path("tone.ogg")));
+  std::vector<uint8_t> bytes;
+  {
+    FILE* f = std::fopen(path("tone.ogg").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(ch));
+    std::fclose(f);
+  }
+  Pcm pcm;
+  std::string error;
+  ASSERT_TRUE(kuv::audio::decode_ogg(bytes.data(), bytes.size(), pcm, error)) << error;
+  EXPECT_EQ(pcm.channels, 2);
+  EXPECT_EQ(pcm.rate, 44100);
+  EXPECT_EQ(pcm.frames(), static_cast<size_t>(0.25 * 44100));
+  EXPECT_NEAR(peak(pcm), 0.5, 0.05);
+  // A damaged stream is refused.
+  bytes.resize(bytes.size() / 3);
+  std::fill(bytes.begin() + 40, bytes.begin() + 200, 0x55);
+  EXPECT_FALSE(kuv::audio::decode_ogg(bytes.data(), bytes.size(), pcm, error));
+}
+
+TEST_F(SoundFiles, LoadChoosesTheDecoderByContentNotName) {
+  Tone tone;
+  put_wav("wave_named.ogg", tone);
+  const KuvHandle h = KuvSoundLoad("wave_named.ogg", 5, nullptr);
+  EXPECT_NE(h, 0u);
+  EXPECT_EQ(KuvSoundGetFreq(h), 48000);
+}
+
+TEST_F(SoundFiles, ABadFileFailsWithOneLogLineAnAbsentOneSilently) {
+  advtest::LogCapture log;
+  put_bytes("noise.wav", std::vector<uint8_t>(100, 0x42));
+  Tone tone;
+  auto cut = wav_bytes(tone);
+  cut[22] = 7;  // seven channels
+  put_bytes("seven.wav", cut);
+  EXPECT_EQ(KuvSoundLoad("noise.wav", 5, nullptr), 0u);
+  EXPECT_EQ(KuvSoundLoad("seven.wav", 5, nullptr), 0u);
+  EXPECT_EQ(KuvSoundLoad("absent.wav", 5, nullptr), 0u);
+  EXPECT_EQ(log.count("sound: cannot load"), 2);
+  EXPECT_EQ(log.count("noise.wav"), 1);
+  EXPECT_EQ(log.count("absent.wav"), 0);
+}
+
+TEST_F(SoundFiles, RefusesUnknownSoundTypes) {
+  put_wav("t.wav", Tone{});
+  EXPECT_EQ(KuvSoundLoad("t.wav", 7, nullptr), 0u);
+  EXPECT_EQ(KuvSoundLoad("t.wav", -1, nullptr), 0u);
+  EXPECT_EQ(KuvSoundLoadSetReserved("t", 9, nullptr), 0u);
+  EXPECT_EQ(KuvSoundLoad(nullptr, 1, nullptr), 0u);
+}
+
+}  // namespace
+}  // namespace audiotest

@@ -1,0 +1,99 @@
+// Whole runs: a script assembled from text loads, computes, calls and returns, writes
+// SystemMemory, logs what is not built yet, and ends; load failures stop the engine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "support/engine_run.h"
+
+namespace {
+
+using advasm::imm;
+using advasm::Program;
+using advasm::reg;
+using advtest::GameFolder;
+using advtest::GameRun;
+
+TEST(EngineRun, ComputesCallsReturnsWritesSystemMemoryAndEnds) {
+  Program p;
+  advasm::Label square = p.label();
+  advasm::Label loop = p.label();
+  p.mov(reg(0), imm(0));
+  p.mov(reg(1), imm(0));
+  p.bind(loop);
+  p.add(reg(0), imm(1));
+  p.push(reg(0));
+  p.gosub(square);
+  p.pop(reg(2));
+  p.add(reg(1), reg(2));  // sum of squares 1..10
+  p.mov(reg(3), reg(0));
+  p.lt(reg(3), imm(10));
+  advasm::Label done = p.label();
+  p.jz(done, reg(3));
+  p.jmp(loop);
+  p.bind(done);
+  p.mov(reg(4), imm(100));
+  p.mov(advasm::sys(4), reg(1));  // SystemMemory[100] := 385
+  p.call("wait", 5);              // not built yet: logged and skipped
+  p.end();
+  p.bind(square);
+  p.pop(reg(9));
+  p.mul(reg(9), reg(9));
+  p.push(reg(9));
+  p.ret();
+
+  GameFolder game(p);
+  advtest::GameResult r = game.Run({.frames = 30});
+  ASSERT_EQ(r.started, 1);
+  EXPECT_EQ(r.last->registers[1], 385);
+  EXPECT_EQ(r.last->systemMemory[100], 385);
+  EXPECT_TRUE(r.has("内部エラー code = [0x00070000]"));
+  EXPECT_LE(r.frames_seen, 2);  // op_end in the first frame of the script
+  EXPECT_TRUE(std::filesystem::exists(game.save() / "system.dat"));
+}
+
+TEST(EngineRun, LoadFailuresLogTheirLineAndRunNothing) {
+  const struct {
+    const char* missing;
+    const char* line;
+  } cases[] = {
+      {"Script.src", "script load error"},  {"File.dat", "filelist load error"},
+      {"Text.dat", "textlist load error"},  {"Mem.dat", "tablelist load error"},
+      {"Point.dat", "pointlist load error"},
+  };
+  // Without system.dat a missing Script.src, File.dat or Text.dat already stops the defaults, so
+  // each case runs once whole first.
+  for (const auto& c : cases) {
+    Program p;
+    p.mov(reg(0), imm(5));
+    p.mov(reg(1), imm(100));
+    p.mov(advasm::sys(1), reg(0));
+    p.end();
+    GameFolder game(p);
+    game.Run({.frames = 1});  // writes system.dat, so that the next run reaches the load
+    advtest::GameResult r = game.Run({.frames = 5, .files_to_remove = {c.missing}});
+    ASSERT_EQ(r.started, 1) << c.missing;
+    EXPECT_EQ(r.count(c.line), 1) << c.missing;
+    EXPECT_EQ(r.last->systemMemory[100], 0) << c.missing;
+  }
+}
+
+TEST(EngineRun, BadScriptHeaderIsAScriptLoadError) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"wrong magic", std::string("Sv21\0\0\0\0\x0c\0\0\0", 12)},
+               {"shorter than the header", std::string("Sv20\0\0\0\0", 8)}};
+  for (const auto& c : cases) {
+    Program p;
+    p.end();
+    GameFolder game(p);
+    game.Run({.frames = 1});
+    std::ofstream(game.game() / "Script.src", std::ios::binary | std::ios::trunc) << c.bytes;
+    advtest::GameResult r = game.Run({.frames = 3});
+    EXPECT_EQ(r.count("script load error"), 1) << c.name;
+  }
+}
+
+}  // namespace

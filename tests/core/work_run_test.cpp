@@ -1,0 +1,76 @@
+// The work-thread run in whole runs: the script goes on on the work thread while frames go on,
+// ends with work_run_end, and a shut-down in the middle of it is clean and still runs the end
+// label.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "support/engine_run.h"
+
+namespace {
+
+using advasm::imm;
+using advasm::Program;
+using advasm::reg;
+using advtest::GameFolder;
+
+// SystemMemory[n] as system.dat stores it (SystemMemory from byte 3762).
+int32_t SavedSystemMemory(const GameFolder& game, int n) {
+  std::ifstream in(game.save() / "system.dat", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  size_t at = 3762 + 4 * static_cast<size_t>(n);
+  if (bytes.size() < at + 4) return -1;
+  int32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+TEST(WorkRun, RunsOnTheWorkThreadUntilWorkRunEnd) {
+  Program p;
+  advasm::Label loop = p.label();
+  advasm::Label done = p.label();
+  p.call("work_run_begin", 0);
+  p.bind(loop);
+  p.add(reg(0), imm(1));
+  p.mov(reg(1), reg(0));
+  p.lt(reg(1), imm(1000));
+  p.jz(done, reg(1));
+  p.jmp(loop);
+  p.bind(done);
+  p.call("work_run_end", 0);
+  p.mov(reg(2), imm(1));  // back in the main run from the next frame
+  p.mov(reg(3), imm(10));
+  p.mov(advasm::sys(3), reg(0));
+  p.end();
+  GameFolder game(p);
+  game.Run({.frames = 2});  // system.dat with effects on
+  // The frame count is only a cap: op_end ends the run.
+  advtest::GameResult r = game.Run({.frames = 1000000});
+  EXPECT_EQ(r.last->registers[0], 1000);
+  EXPECT_EQ(r.last->registers[2], 1);
+  EXPECT_EQ(SavedSystemMemory(game, 10), 1000);
+}
+
+TEST(WorkRun, ShutDownDuringTheRunStopsItAndRunsTheEndLabel) {
+  Program p;
+  advasm::Label last = p.label();
+  advasm::Label spin = p.label();
+  p.call("set_last_process", 0, {last});
+  p.call("work_run_begin", 0);
+  p.bind(spin);
+  p.add(reg(0), imm(1));
+  p.jmp(spin);  // never ends on its own
+  p.bind(last);
+  p.mov(reg(5), imm(20));
+  p.mov(advasm::sys(5), imm(7));
+  p.ret();
+  GameFolder game(p);
+  game.Run({.frames = 2});
+  advtest::GameResult r = game.Run({.frames = 10});
+  EXPECT_GT(r.last->registers[0], 0);
+  EXPECT_EQ(SavedSystemMemory(game, 20), 7);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+// Runs the platform in this process, headless, with the given options.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/task.h"
+
+namespace platform_test {
+
+// A fresh empty folder for one test's files.
+std::string temp_folder();
+// Writes TEXT to PATH.
+void write_text(const std::string& path, const std::string& text);
+// The whole content of PATH ("" when it cannot be read).
+std::string read_text(const std::string& path);
+
+// KuvSetCommandLine with "advrun" in front of ARGS.
+int set_command_line(const std::vector<std::string>& args);
+// Reads the options, starts the platform headless with START, runs the frame loop and shuts
+// down. Returns KuvInit's result.
+int run_headless(const std::vector<std::string>& args, KuvStartProc start);
+
+}  // namespace platform_test

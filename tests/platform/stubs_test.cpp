@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "platform/all.h"
-
-TEST(PlatformStubs, LinkAndRun) { SUCCEED(); }

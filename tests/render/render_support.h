@@ -1,0 +1,75 @@
+// Shared helpers of the render tests: a fresh screen per test, a clock the test moves, sprites
+// of exact pixels.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kuv/core/hooks.h"
+#include "kuv/render/store.h"
+#include "platform/all.h"
+
+namespace render_test {
+
+inline uint32_t g_now = 1000;
+inline uint32_t fake_clock() { return g_now; }
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_now = 1000;
+    kuv::render::set_clock_for_test(&fake_clock);
+    kuv::render_stop();
+    kuv::render_start(kWidth, kHeight);
+    KuvEffectEnable(1);
+  }
+  void TearDown() override {
+    kuv::render_stop();
+    kuv::render::set_clock_for_test(nullptr);
+  }
+
+  static constexpr int kWidth = 32;
+  static constexpr int kHeight = 24;
+
+  // A shown sprite of one colour at (x, y).
+  KuvHandle solid(int w, int h, uint32_t argb, int x, int y, int priority) {
+    KuvHandle s = KuvSpriteCreate(KuvRenderGetActive(), w, h, priority);
+    KuvSpritePaint(s, nullptr, argb);
+    KuvSpriteSetPos(s, static_cast<float>(x), static_cast<float>(y), 0);
+    KuvSpriteViewCtrl(s, 1);
+    return s;
+  }
+
+  uint32_t at(const kuv::Framebuffer& f, int x, int y) { return f.pixels[y * f.width + x]; }
+  uint32_t pixel(int x, int y) {
+    kuv::Framebuffer f = kuv::render_compose();
+    return at(f, x, y);
+  }
+};
+
+// A folder of its own under the build tree for files a test writes.
+inline std::filesystem::path scratch(const std::string& name) {
+  std::filesystem::path p = std::filesystem::path(ADV_BINARY_DIR) / "test_scratch" / "render" / name;
+  std::filesystem::remove_all(p);
+  std::filesystem::create_directories(p);
+  return p;
+}
+
+inline void write_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(p.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+inline int channel_diff(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int s = 0; s < 32; s += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
+  return worst;
+}
+
+}  // namespace render_test

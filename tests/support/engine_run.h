@@ -1,0 +1,48 @@
+// Test harness of whole runs: a program written to a temporary game folder and run headless
+// in-process through KuvInit and KuvRun for a number of frames, with the engine's own task.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "advasm/program.h"
+#include "core/context.h"
+#include "support/engine_machine.h"
+
+namespace advtest {
+
+struct GameRun {
+  int frames = 60;              // frames to run (the run ends sooner on op_end)
+  std::string input;            // lines of an --input file ("120 click 640 360"), or empty
+  std::vector<std::string> files_to_remove;  // game files removed after writing (load failures)
+};
+
+struct GameResult {
+  int started = 0;                       // KuvInit's result
+  int frames_seen = 0;                   // frames in which the engine task ran after its first step
+  std::unique_ptr<AdvContext> last;      // the context as the last frame left it
+  std::vector<std::string> log;          // every log line of the run (UTF-8)
+  std::filesystem::path save_folder;     // system.dat and access.dat are written here
+
+  int count(std::string_view text) const;
+  bool has(std::string_view text) const { return count(text) > 0; }
+};
+
+// A game folder with the program's five files and a save folder beside them.
+class GameFolder {
+ public:
+  explicit GameFolder(const advasm::Program& program);
+  const std::filesystem::path& game() const { return game_; }
+  const std::filesystem::path& save() const { return save_; }
+  GameResult Run(const GameRun& run = {});
+
+ private:
+  TempFolder root_;
+  std::filesystem::path game_;
+  std::filesystem::path save_;
+};
+
+}  // namespace advtest

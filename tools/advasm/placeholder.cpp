@@ -1,1 +1,0 @@
-// The assembler library (placeholder).
