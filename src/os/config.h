@@ -8,7 +8,7 @@ namespace adv::os {
 
 struct Config {
   std::string game_folder;               // UTF-8 folder on disk; empty: the current folder
-  bool headless = false;                 // message boxes are answered, not shown
+  bool headless = true;                  // boxes are answered, not shown (the runner clears it in a window)
   std::string answer;                    // --answer NAME: the button headless boxes press
   std::string time;                      // --time "YYYY-MM-DD hh:mm:ss": the local time
   std::string web_opener = "xdg-open";   // the program that opens web addresses

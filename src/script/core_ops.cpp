@@ -2,6 +2,8 @@
 // values, so that no overflow is undefined).
 #include "script/core_ops.h"
 
+#include "script/core_ops_pure.h"
+
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -20,13 +22,13 @@ static_assert(std::endian::native == std::endian::little, "code words are read i
 
 namespace {
 
-int32_t* OutOfRange(AdvContext* c) {
+inline int32_t* OutOfRange(AdvContext* c) {
   c->outOfRange = 0;
   return &c->outOfRange;
 }
 
 // The next raw word of the code (0 past its end); the script point moves on by 4.
-uint32_t FetchWord(AdvContext* c) {
+inline uint32_t FetchWord(AdvContext* c) {
   AdvVmState& vm = c->vm;
   uint32_t word = 0;
   if (uint64_t(vm.scriptPoint) + 4 <= vm.codeSize) std::memcpy(&word, vm.code + vm.scriptPoint, 4);
@@ -34,21 +36,23 @@ uint32_t FetchWord(AdvContext* c) {
   return word;
 }
 
-int32_t* Register(AdvContext* c, uint32_t n) {
+inline int32_t* Register(AdvContext* c, uint32_t n) {
   return n < ADV_REGISTER_COUNT ? &c->registers[n] : nullptr;
 }
 
-int32_t* Element(AdvContext* c, int32_t* table, uint32_t size, int64_t index) {
+inline int32_t* Element(AdvContext* c, int32_t* table, uint32_t size, int64_t index) {
   return index >= 0 && index < int64_t(size) ? &table[index] : OutOfRange(c);
 }
 
 // Mem.dat word INDEX counted from the start of the file, or null outside it.
-int32_t* MemWord(AdvContext* c, int64_t index) {
+inline int32_t* MemWord(AdvContext* c, int64_t index) {
   if (!c->tables.memTable || index < 0 || (index + 1) * 4 > int64_t(c->tables.memTableSize)) return nullptr;
   return reinterpret_cast<int32_t*>(c->tables.memTable) + index;
 }
 
-int32_t* Operand(AdvContext* c, uint32_t w) {
+}  // namespace
+
+int32_t* AdvIndexedOperand(AdvContext* c, uint32_t w) {
   uint32_t kind = w >> 28;
   uint32_t n = w & 0xFFFF;
   uint32_t h = (w >> 16) & 0x0FFF;
@@ -92,96 +96,41 @@ int32_t* Operand(AdvContext* c, uint32_t w) {
   }
 }
 
-uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
-int32_t S(uint32_t v) { return static_cast<int32_t>(v); }
+namespace {
 
-// Decodes destination then source and applies F(dst, src) -> new dst.
-template <typename F>
-int Binary(AdvContext* c, F f) {
-  int32_t* dst = AdvGetOperand(c);
-  int32_t* src = AdvGetOperand(c);
-  *dst = f(*dst, *src);
+using adv_ops::S;
+using adv_ops::U;
+
+inline int32_t* NextOperand(AdvContext* c) { return AdvGetOperand(c); }
+
+// A table handler of the operations the run loop runs in place.
+template <uint32_t Op>
+int PureOp(AdvContext* c) {
+  AdvCodeCursor cur = AdvCursorOf(c);
+  AdvRunPureOp(c, cur, Op);
+  c->vm.scriptPoint = cur.pc;
   return 1;
 }
 
-// Jumps to label N when it is in Point.dat; a label outside it has no effect.
+bool LabelValid(const AdvContext* c, uint32_t n) {
+  return n == 0 || (c->tables.pointList && n <= c->tables.pointListSize / 4);
+}
+
 void JumpToLabel(AdvContext* c, uint32_t n) {
-  if (!AdvPointValid(&c->tables, n)) return;
-  c->vm.scriptPoint = c->vm.labelBase + AdvPointOffset(&c->tables, n);
-}
-
-int OpMov(AdvContext* c) { return Binary(c, [](int32_t, int32_t s) { return s; }); }
-int OpAdd(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return S(U(d) + U(s)); }); }
-int OpSub(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return S(U(d) - U(s)); }); }
-int OpMul(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return S(U(d) * U(s)); }); }
-
-// Truncated division; by 0 the destination stays. INT_MIN / -1 wraps to INT_MIN.
-int OpDiv(AdvContext* c) {
-  return Binary(c, [](int32_t d, int32_t s) {
-    if (s == 0) return d;
-    if (d == INT_MIN && s == -1) return INT_MIN;
-    return d / s;
-  });
-}
-
-// Remainder of the truncated division (sign of the dividend); by 0 the destination stays.
-// INT_MIN % -1 is 0.
-int OpMod(AdvContext* c) {
-  return Binary(c, [](int32_t d, int32_t s) {
-    if (s == 0) return d;
-    if (s == -1) return 0;
-    return d % s;
-  });
-}
-
-int OpAnd(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return d & s; }); }
-int OpOr(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return d | s; }); }
-int OpXor(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return d ^ s; }); }
-int OpEq(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d == s); }); }
-int OpNe(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d != s); }); }
-int OpLe(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d <= s); }); }
-int OpGe(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d >= s); }); }
-int OpLt(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d < s); }); }
-int OpGt(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d > s); }); }
-int OpLor(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d || s); }); }
-int OpLand(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return int32_t(d && s); }); }
-int OpShl(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return S(U(d) << (s & 31)); }); }
-int OpSar(AdvContext* c) { return Binary(c, [](int32_t d, int32_t s) { return d >> (s & 31); }); }
-
-int OpJmp(AdvContext* c) {
-  uint32_t label = U(*AdvGetOperand(c));
-  JumpToLabel(c, label);
-  return 1;
-}
-
-int OpJz(AdvContext* c) {
-  uint32_t label = FetchWord(c);
-  int32_t condition = *AdvGetOperand(c);
-  if (condition == 0) JumpToLabel(c, label);
-  return 1;
+  AdvCodeCursor cur = AdvCursorOf(c);
+  adv_ops::JumpToLabel(c, cur, n);
+  c->vm.scriptPoint = cur.pc;
 }
 
 int OpGosub(AdvContext* c) {
-  uint32_t label = U(*AdvGetOperand(c));
-  if (!AdvPointValid(&c->tables, label)) return 1;
+  uint32_t label = U(*NextOperand(c));
+  if (!LabelValid(c, label)) return 1;
   uint32_t back = c->vm.scriptPoint;
   AdvDataEntryPush(c, ADV_TAG_DATA_ENTRY, back, ADV_RETURN_CONTINUE);
   JumpToLabel(c, label);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "%s", "");
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "gosub %d [%d] stack(%d)", S(back), S(c->vm.scriptPoint),
                  c->stackDepth);
-  return 1;
-}
-
-int OpLnot(AdvContext* c) {
-  int32_t* r = Register(c, FetchWord(c) & 0xFFFF);
-  if (r) *r = *r == 0 ? 1 : 0;
-  return 1;
-}
-
-int OpNeg(AdvContext* c) {
-  int32_t* r = Register(c, FetchWord(c) & 0xFFFF);
-  if (r) *r = S(0u - U(*r));
   return 1;
 }
 
@@ -192,8 +141,6 @@ int OpEnd(AdvContext* c) {
   c->vm.stop = 1;
   return 1;
 }
-
-int OpNop(AdvContext*) { return 1; }
 
 int OpCall(AdvContext* c) {
   uint32_t code = FetchWord(c);
@@ -212,20 +159,20 @@ int OpReset(AdvContext* c) {
 }
 
 int OpPop(AdvContext* c) {
-  int32_t* dst = AdvGetOperand(c);
+  int32_t* dst = NextOperand(c);
   *dst = AdvStackPop(c);
   return 1;
 }
 
 int OpPush(AdvContext* c) {
-  AdvStackPush(c, *AdvGetOperand(c));
+  AdvStackPush(c, *NextOperand(c));
   return 1;
 }
 
 // K times: LocalFrame[esp] := popped value, esp += 1; then esp is pushed. Once the value stack
 // is empty every further pop gives 0, so a long run of them is done in one step.
 int OpEnter(AdvContext* c) {
-  int32_t k = *AdvGetOperand(c);
+  int32_t k = *NextOperand(c);
   int32_t i = 0;
   for (; i < k && c->stackDepth > 0; ++i) {
     int32_t value = AdvStackPop(c);
@@ -244,7 +191,7 @@ int OpEnter(AdvContext* c) {
 }
 
 int OpLeave(AdvContext* c) {
-  int32_t k = *AdvGetOperand(c);
+  int32_t k = *NextOperand(c);
   c->esp = S(U(c->esp) - U(k));
   if (c->stackDepth > 0) {
     c->stackDepth -= 1;
@@ -256,10 +203,22 @@ int OpLeave(AdvContext* c) {
 
 }  // namespace
 
-int32_t* AdvGetOperand(AdvContext* context) { return Operand(context, FetchWord(context)); }
+int32_t* AdvGetOperand(AdvContext* context) {
+  AdvCodeCursor cur = AdvCursorOf(context);
+  int32_t* cell = AdvOperandCell(context, cur.Next());
+  context->vm.scriptPoint = cur.pc;
+  return cell;
+}
 
 const AdvCoreOp AdvCoreOpTable[ADV_CORE_OP_SLOTS] = {
-    nullptr, OpMov, OpAdd,  OpSub,   OpMul,  OpDiv, OpAnd,  OpOr,  OpXor,   OpJmp,  OpJz,    OpGosub,
-    OpEq,    OpNe,  OpLe,   OpGe,    OpLt,   OpGt,  OpLor,  OpLand, OpLnot, OpEnd,  OpNop,   OpCall,
-    OpRet,   OpReset, OpMod, OpShl,  OpSar,  OpNeg, OpPop,  OpPush, OpEnter, OpLeave,
+    nullptr,
+    PureOp<ADV_OP_MOV>, PureOp<ADV_OP_ADD>, PureOp<ADV_OP_SUB>, PureOp<ADV_OP_MUL>,
+    PureOp<ADV_OP_DIV>, PureOp<ADV_OP_AND>, PureOp<ADV_OP_OR>, PureOp<ADV_OP_XOR>,
+    PureOp<ADV_OP_JMP>, PureOp<ADV_OP_JZ>, OpGosub,
+    PureOp<ADV_OP_EQ>, PureOp<ADV_OP_NE>, PureOp<ADV_OP_LE>, PureOp<ADV_OP_GE>,
+    PureOp<ADV_OP_LT>, PureOp<ADV_OP_GT>, PureOp<ADV_OP_LOR>, PureOp<ADV_OP_LAND>,
+    PureOp<ADV_OP_LNOT>, OpEnd, PureOp<ADV_OP_NOP>, OpCall,
+    OpRet, OpReset, PureOp<ADV_OP_MOD>, PureOp<ADV_OP_SHL>,
+    PureOp<ADV_OP_SAR>, PureOp<ADV_OP_NEG>, OpPop, OpPush,
+    OpEnter, OpLeave,
 };

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
 #include "core/sjis_text.h"
 #include "os/file.h"
 #include "os/profile.h"

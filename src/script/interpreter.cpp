@@ -12,6 +12,7 @@
 #include "save/save_buffer.h"
 #include "script/call_records.h"
 #include "script/core_ops.h"
+#include "script/core_ops_pure.h"
 #include "script/script_load.h"
 #include "script/vm_shared.h"
 #include "ui/button.h"
@@ -24,19 +25,6 @@ bool AdvFastSkipIs(const AdvContext* context) {
   return context->sceneSkip != 0 || context->historySkip != 0;
 }
 
-bool AdvCodeContinues(const AdvVmState& vm) {
-  return vm.code && vm.scriptPoint < vm.codeSize && vm.scriptPoint % 4 == 0 &&
-         vm.codeSize - vm.scriptPoint >= 4;
-}
-
-uint32_t AdvFetchInstruction(AdvVmState& vm) {
-  uint32_t word;
-  std::memcpy(&word, vm.code + vm.scriptPoint, 4);
-  vm.scriptPoint += 4;
-  vm.currentWord = word;
-  return word;
-}
-
 int AdvRunCoreInstruction(AdvContext* context, uint32_t word, const char* unknown_line) {
   uint32_t op = word & 0xFFFF;
   if (word >> 16 != 1 || op >= ADV_CORE_OP_SLOTS || !AdvCoreOpTable[op]) {
@@ -45,12 +33,14 @@ int AdvRunCoreInstruction(AdvContext* context, uint32_t word, const char* unknow
     KuvDebugPrintf(KUV_LOG_TRACE, 0, unknown_line, static_cast<int>(context->vm.scriptPoint), word);
     return 1;
   }
-  if (AdvCoreOpTable[op](context) == 0) {
-    static const AdvSjisText kLine(u8"[%d]内部エラー code = [0x%08X]");
-    KuvDebugPrintf(KUV_LOG_ERROR, 0, kLine.c_str(), static_cast<int>(context->vm.scriptPoint),
-                   context->vm.currentWord);
-  }
+  if (AdvCoreOpTable[op](context) == 0) AdvLogInternalError(context);
   return 1;
+}
+
+void AdvLogInternalError(AdvContext* context) {
+  static const AdvSjisText kLine(u8"[%d]内部エラー code = [0x%08X]");
+  KuvDebugPrintf(KUV_LOG_ERROR, 0, kLine.c_str(), static_cast<int>(context->vm.scriptPoint),
+                 context->vm.currentWord);
 }
 
 namespace {
@@ -94,13 +84,13 @@ void HistorySkipEnd(AdvContext* context) {
   }
 }
 
-bool AtPinnedPoint(const AdvVmState& vm) {
+bool AtPinnedPoint(const AdvVmState& vm, uint32_t point) {
   return vm.depth > 0 && vm.depth <= ADV_SCRIPT_POINT_STACK_SIZE &&
-         vm.scriptPoint == vm.scriptPointStack[vm.depth - 1];
+         point == vm.scriptPointStack[vm.depth - 1];
 }
 
-bool AtHistoryTarget(const AdvContext* context) {
-  return context->historySkip && context->vm.scriptPoint - context->historySkipTarget < 12;
+bool AtHistoryTarget(const AdvContext* context, uint32_t point) {
+  return context->historySkip && point - context->historySkipTarget < 12;
 }
 
 // What the loop does after an instruction.
@@ -127,22 +117,43 @@ After AfterInstruction(AdvContext* context) {
 int AdvScriptRun(AdvContext* context) {
   AdvVmState& vm = context->vm;
   if (vm_step_hook.load() || AdvShared(vm.async).load()) return 1;
-  if (!vm.loaded) return 1;  // nothing to interpret after a failed load
+  if (!vm.loaded || !vm.code || vm.codeSize < 4) return 1;  // nothing to run after a failed load
   AdvShared(vm.inRun).store(1);
   vm.stop = 0;
+  static const AdvSjisText kUnknown(u8"[%d]内部コマンドエラー1 code = [0x%08X]");
+  // The script point lives in the cursor while operations that touch only values run; it is
+  // written back to the context before everything else.
+  AdvCodeCursor cur = AdvCursorOf(context);
+  const uint32_t last_word = vm.codeSize - 4;
   for (;;) {
-    if (!AdvCodeContinues(vm)) break;
+    // The script point must name a whole word of the code.
+    if (cur.pc % 4 != 0 || cur.pc > last_word) break;
     if (vm_step_hook.load(std::memory_order_relaxed)) break;
-    if (AtPinnedPoint(vm)) break;
-    context->instructionPoint = vm.scriptPoint;
-    if (AtHistoryTarget(context)) {
+    if (vm.depth > 0 && AtPinnedPoint(vm, cur.pc)) break;
+    if (context->historySkip && AtHistoryTarget(context, cur.pc)) {
+      vm.scriptPoint = cur.pc;
+      context->instructionPoint = cur.pc;
       HistorySkipEnd(context);
+      cur.pc = vm.scriptPoint;
       break;
     }
+    uint32_t start = cur.pc;
+    uint32_t word;
+    std::memcpy(&word, vm.code + cur.pc, 4);
+    cur.pc += 4;
+    vm.currentWord = word;
+    uint32_t op = word - ADV_CORE_GROUP_WORD;
+    if (AdvRunPureOp(context, cur, op)) continue;
+    // Everything else sees the script point, and the point of this instruction, in the context.
+    context->instructionPoint = start;
+    vm.scriptPoint = cur.pc;
     vm.yield = 0;
-    uint32_t word = AdvFetchInstruction(vm);
-    static const AdvSjisText kUnknown(u8"[%d]内部コマンドエラー1 code = [0x%08X]");
-    AdvRunCoreInstruction(context, word, kUnknown.c_str());
+    if (op - 1 < ADV_CORE_OP_LAST) {
+      if (AdvCoreOpTable[op](context) == 0) AdvLogInternalError(context);
+    } else {
+      AdvRunCoreInstruction(context, word, kUnknown.c_str());
+    }
+    cur.pc = vm.scriptPoint;
     After next = AfterInstruction(context);
     if (next == After::kStop) break;
     if (next == After::kReturn) {
@@ -150,6 +161,7 @@ int AdvScriptRun(AdvContext* context) {
       return 1;
     }
   }
+  vm.scriptPoint = cur.pc;
   AdvShared(vm.inRun).store(0);
   return AdvShared(vm.async).load() ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "script/vm_state.h"
 
@@ -12,9 +13,21 @@ struct AdvContext;
 inline std::atomic_ref<int32_t> AdvShared(int32_t& field) { return std::atomic_ref<int32_t>(field); }
 
 // The script point can fetch a whole word: inside the code and on a word boundary.
-bool AdvCodeContinues(const AdvVmState& vm);
+inline bool AdvCodeContinues(const AdvVmState& vm) {
+  return vm.scriptPoint % 4 == 0 && vm.codeSize >= 4 && vm.scriptPoint <= vm.codeSize - 4 && vm.code;
+}
+
 // Fetches the instruction word at the script point (script point += 4, current word := word).
-uint32_t AdvFetchInstruction(AdvVmState& vm);
+inline uint32_t AdvFetchInstruction(AdvVmState& vm) {
+  uint32_t word;
+  std::memcpy(&word, vm.code + vm.scriptPoint, 4);
+  vm.scriptPoint += 4;
+  vm.currentWord = word;
+  return word;
+}
+
+// Logs "[%d]内部エラー code = [0x%08X]" for a handler that returned 0.
+void AdvLogInternalError(AdvContext* context);
 // Runs WORD as a core operation; a word that is none is logged with UNKNOWN_LINE at levels 0
 // and 10, a handler result of 0 with the internal-error line.
 int AdvRunCoreInstruction(AdvContext* context, uint32_t word, const char* unknown_line);

@@ -12,6 +12,11 @@ int32_t AdvTextRenderMarkup(AdvContext* context, KuvHandle sprite, const char* t
   env.fastSkip = context ? AdvFastSkipIs(context) : false;
   env.layout = AdvTextLayoutGet();
   env.reveal = AdvTextRevealModeGet();
+  if (context && !context->history.bPageOpen) {
+    AdvTipsState& tips = context->tips;
+    env.links = AdvMarkupLinks{tips.entries, &tips.lNextIndex, &tips.bEnterAllowed, &tips.bLeaveAllowed,
+                               tips.bColourOn != 0, tips.dwTipsTextColour, tips.dwTipsEdgeColour};
+  }
   return AdvTextRenderMarkupEx(env, sprite, text, penX, penY, width, height, fontSize, rubySize, colours, mask);
 }
 

@@ -124,6 +124,12 @@ TEST_F(FilesTest, RegisteredFoldersAreSearchedInOrderAfterTheGameFolder) {
   EXPECT_EQ(contents("b.txt"), "csv b");
   EXPECT_EQ(contents("c.txt"), "root c");
   EXPECT_EQ(KuvSystemPathSet("nothing"), 0);
+  EXPECT_TRUE(log_.empty());
+  for (const char* refused : {"..", "data\\..\\..", "/tmp", ""}) {
+    log_.clear();
+    EXPECT_EQ(KuvSystemPathSet(refused), 0) << refused;
+    EXPECT_TRUE(logged("refused")) << refused;
+  }
 
   KuvSystemPathClear();
   EXPECT_EQ(contents("a.txt"), "<none>");
@@ -136,6 +142,18 @@ TEST_F(FilesTest, FilePathIsTheGameFolder) {
   EXPECT_STREQ(KuvGetFilePath(), real);
   game_.file("setting.ini", "x");
   EXPECT_EQ(contents(std::string(KuvGetFilePath()) + "\\setting.ini"), "x");
+}
+
+TEST_F(FilesTest, AnotherGameFolderOptionStartsAfresh) {
+  game_.file("a.txt", "first");
+  EXPECT_EQ(contents("a.txt"), "first");
+  TempFolder other;
+  other.file("a.txt", "second");
+  kuv::options().game_folder = other.path();
+  EXPECT_EQ(contents("a.txt"), "second");
+  char real[PATH_MAX];
+  ASSERT_NE(realpath(other.path().c_str(), real), nullptr);
+  EXPECT_STREQ(KuvGetFilePath(), real);
 }
 
 TEST_F(FilesTest, ReadingIsConfinedToTheGameAndSaveFolders) {

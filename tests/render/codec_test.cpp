@@ -3,6 +3,8 @@
 #include <cstring>
 #include <functional>
 
+#include <zlib.h>
+
 #include "kuv/core/options.h"
 #include "kuv/files/files.h"
 #include "kuv/render/codec.h"
@@ -39,7 +41,7 @@ Bytes bmp(int w, int h, int bits, const Bytes& palette, const Bytes& rows, uint3
   put16(b, 28, bits);
   put32(b, 30, compression);
   put32(b, 46, bits <= 8 ? static_cast<uint32_t>(palette.size() / 4) : 0);
-  std::memcpy(b.data() + 54, palette.data(), palette.size());
+  if (!palette.empty()) std::memcpy(b.data() + 54, palette.data(), palette.size());
   b.insert(b.end(), rows.begin(), rows.end());
   return b;
 }
@@ -306,6 +308,28 @@ TEST_F(ImageFileTest, SaversWriteWhatLoadsBack) {
   EXPECT_EQ(KuvGetPixel(small, 3, 3), KuvGetPixel(s, 3, 3));
   EXPECT_EQ(KuvSpriteLoadTextureToFile(small, "none.png"), 0);
   adv::os::set_save_folder("");
+}
+
+TEST_F(ImageFileTest, PngCellTextGivesTheCellSize) {
+  std::vector<uint32_t> px(6 * 2, 0xFF00FF00);
+  Bytes file = png_of(px, 6, 2, true);
+  const char text[] = "cell\0" "2,2";
+  Bytes chunk = {0, 0, 0, sizeof(text) - 1, 't', 'E', 'X', 't'};
+  chunk.insert(chunk.end(), text, text + sizeof(text) - 1);
+  uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int i = 3; i >= 0; --i) chunk.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  file.insert(file.begin() + 33, chunk.begin(), chunk.end());  // after the header chunk
+  write_file(folder_ / "cells.png", file);
+  KuvHandle s = KuvSpriteLoad(0, "cells.png", 1);
+  ASSERT_NE(s, 0u);
+  uint32_t info[KUV_INFO_WORDS];
+  KuvSpriteGetInfo(s, info);
+  EXPECT_EQ(info[KUV_INFO_CELL_WIDTH], 2u);
+  EXPECT_EQ(info[KUV_INFO_CELL_HEIGHT], 2u);
+  int32_t rect[4];
+  KuvSpriteRectSetPos(s, 2, 0);
+  KuvSpriteGetRect(s, rect);
+  EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), (std::vector<int32_t>{4, 0, 6, 2}));
 }
 
 TEST(MemoryPool, GrowsAndKeepsItsStart) {

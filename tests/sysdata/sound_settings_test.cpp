@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/sound.h"
 #include "sound/sound_settings.h"
 #include "util/bytes.h"
 
@@ -76,6 +77,43 @@ TEST(SoundSettings, AShortBlockLeavesTheRestAsItWas) {
   EXPECT_EQ(c.lVolume[ADV_VOLUME_BGV], 0);
   EXPECT_EQ(c.lVolume[ADV_VOLUME_VOICE], 5000);
   EXPECT_EQ(c.lBgmAutoLevel, 5000);
+}
+
+// The volume the platform holds for a type (setting it answers the previous one).
+int32_t platform_volume(int type) {
+  const int32_t value = KuvSoundSetVolume(0, type);
+  KuvSoundSetVolume(value, type);
+  return value;
+}
+
+TEST(SoundSettings, ReadingSendsVolumeTimesAudibleAndLeavesBgvAlone) {
+  for (int type = 1; type <= 6; ++type) KuvSoundSetVolume(7777, type);
+  KuvSoundSetPrimaryVolume(7777);
+  AdvSoundConfig c{};
+  AdvSoundConfigSetDefaults(c);
+  c.lVolume[ADV_VOLUME_BGM] = 3000;
+  c.lVolume[ADV_VOLUME_SE1] = 4000;
+  c.bAudible[ADV_VOLUME_SE2] = 0;
+  c.lVolume[ADV_VOLUME_MASTER] = 9000;
+  adv::ByteWriter w;
+  AdvSoundConfigWrite(w, c);
+  AdvSoundConfig back{};
+  adv::ByteReader r(w.buffer());
+  ASSERT_TRUE(AdvSoundConfigRead(r, back));
+  EXPECT_EQ(KuvSoundSetPrimaryVolume(10000), 9000);
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_BGM), 3000);
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_VOICE), 5000);
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_SE0), 5000);
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_SE1), 4000);  // script group 1 is type 4
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_SE2), 0);     // muted
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_BGV), 7777);  // not sent
+
+  KuvSoundSetVolume(7777, ADV_SOUND_TYPE_BGV);
+  AdvSoundConfigDefault(back);
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_BGM), 5000);
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_SE2), 5000);
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_BGV), 7777);
+  EXPECT_EQ(KuvSoundSetPrimaryVolume(10000), 5000);
 }
 
 }  // namespace

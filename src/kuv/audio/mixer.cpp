@@ -104,9 +104,11 @@ KuvHandle Mixer::add(int type, std::shared_ptr<const Pcm> pcm, const char* reser
   auto s = std::make_unique<Sound>();
   s->type = type;
   s->channel = take_channel(type);
-  generation_ = (generation_ + 1) & kGenerationMask;
-  if (generation_ == 0) generation_ = 1;
-  s->handle = make_handle(type, generation_, s->channel);
+  do {  // after the generation wraps, never the handle of a sound still loaded
+    generation_ = (generation_ + 1) & kGenerationMask;
+    if (generation_ == 0) generation_ = 1;
+    s->handle = make_handle(type, generation_, s->channel);
+  } while (find(s->handle));
   s->serial = ++serial_;
   s->pcm = std::move(pcm);
   if (reserved_name) s->reserved_name = reserved_name, s->reserved = true;

@@ -19,6 +19,7 @@ namespace {
 struct LogState {
   std::mutex mutex;
   FILE* file = nullptr;
+  std::string path;  // of the open file
   int level = 16;
 };
 
@@ -84,12 +85,13 @@ void log_start() {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.level = options().log_level;
+  if (s.file && s.path == options().log_file) return;  // opened already by the command line
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
-  if (!options().log_file.empty()) {
-    s.file = std::fopen(options().log_file.c_str(), "w");
-    if (!s.file)
-      std::fprintf(stderr, "log: cannot open %s for writing\n", options().log_file.c_str());
+  s.path = options().log_file;
+  if (!s.path.empty()) {
+    s.file = std::fopen(s.path.c_str(), "w");
+    if (!s.file) std::fprintf(stderr, "log: cannot open %s for writing\n", s.path.c_str());
   }
 }
 
@@ -98,6 +100,7 @@ void log_stop() {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
+  s.path.clear();
   s.level = Options().log_level;
 }
 

@@ -4,7 +4,8 @@
 
 namespace kuv {
 
-// Opens (and empties) the --log file of options() and takes the --log-level filter.
+// Opens (and empties) the --log file of options() and takes the --log-level filter; a file
+// that is open already stays open.
 void log_start();
 // Closes the log file; lines still go to stderr.
 void log_stop();

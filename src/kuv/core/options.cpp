@@ -1,6 +1,7 @@
 // The platform options of the command line: parsing, the usage text and the queries of the runner.
 #include "kuv/core/options.h"
 
+#include "kuv/core/log.h"
 #include "kuv/core/platform_state.h"
 
 #include <sys/stat.h>
@@ -174,6 +175,7 @@ int parse_command_line(int argc, const char* const* argv) {
   }
   if (!display_available()) o.headless = true;
   if (o.headless) given_values()["headless"] = "1";
+  log_start();  // the lines of the start-up before KuvInit reach the --log file too
   return 0;
 }
 

@@ -108,6 +108,7 @@ void run_frame(int64_t frame) {
   backend()->present(fb);
   take_screenshots(frame, fb);
   audio_advance(clock_now_us());
+  if (backend()->headless()) give_work_thread_a_turn();
   backend()->pace(s.frame_rate);
 }
 

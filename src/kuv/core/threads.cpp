@@ -6,6 +6,7 @@
 // waiting thread can leave all its levels and take them back.
 #include "kuv/core/threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +39,7 @@ struct ThreadState {
   // The render lock.
   std::thread::id lock_owner;
   int lock_depth = 0;
+  std::deque<std::thread::id> lock_waiters;  // in the order they asked
 
   // The work thread.
   std::thread worker;
@@ -47,6 +49,7 @@ struct ThreadState {
   std::deque<Job> jobs;
   bool job_running = false;
   bool worker_parked = false;
+  uint64_t worker_grants = 0;  // times the work thread took the render lock
 
   // The main thread and its window jobs.
   std::thread::id main_id;
@@ -67,20 +70,34 @@ ThreadState& state() {
   for (;;) s.changed.wait(lock);
 }
 
-void lock_enter(std::unique_lock<std::mutex>& lock) {
+// Takes the lock with DEPTH levels, in the order the threads asked for it, so that neither the
+// frame thread nor the work thread can starve the other by taking it again at once.
+void acquire(std::unique_lock<std::mutex>& lock, int depth) {
   ThreadState& s = state();
   const auto self = std::this_thread::get_id();
-  if (s.lock_depth > 0 && s.lock_owner == self) {
+  if (s.ending && self == s.worker_id) park_worker(lock);
+  s.lock_waiters.push_back(self);
+  while (s.lock_depth != 0 || s.lock_waiters.front() != self) {
+    s.changed.wait(lock);
+    if (s.ending && self == s.worker_id) {
+      s.lock_waiters.erase(std::find(s.lock_waiters.begin(), s.lock_waiters.end(), self));
+      s.changed.notify_all();
+      park_worker(lock);
+    }
+  }
+  s.lock_waiters.pop_front();
+  s.lock_owner = self;
+  s.lock_depth = depth;
+  if (self == s.worker_id) ++s.worker_grants;
+}
+
+void lock_enter(std::unique_lock<std::mutex>& lock) {
+  ThreadState& s = state();
+  if (s.lock_depth > 0 && s.lock_owner == std::this_thread::get_id()) {
     ++s.lock_depth;
     return;
   }
-  for (;;) {
-    if (s.ending && self == s.worker_id) park_worker(lock);
-    if (s.lock_depth == 0) break;
-    s.changed.wait(lock);
-  }
-  s.lock_owner = self;
-  s.lock_depth = 1;
+  acquire(lock, 1);
 }
 
 void lock_leave_locked() {
@@ -104,13 +121,7 @@ int lock_release_all(std::unique_lock<std::mutex>&) {
 }
 
 void lock_restore(std::unique_lock<std::mutex>& lock, int depth) {
-  if (depth == 0) return;
-  ThreadState& s = state();
-  // The owner of the lock is not parked here: the main thread waits for the lock normally.
-  const auto self = std::this_thread::get_id();
-  while (s.lock_depth > 0 && s.lock_owner != self) s.changed.wait(lock);
-  s.lock_owner = self;
-  s.lock_depth += depth;
+  if (depth > 0) acquire(lock, depth);
 }
 
 void worker_loop() {
@@ -210,6 +221,16 @@ void run_window_jobs() {
     w->done = true;
     s.changed.notify_all();
   }
+}
+
+void give_work_thread_a_turn() {
+  ThreadState& s = state();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (!s.running || !s.job_running || s.lock_depth != 0) return;
+  const uint64_t grants = s.worker_grants;
+  s.changed.wait_for(lock, std::chrono::milliseconds(5), [&] {
+    return s.worker_grants != grants || !s.job_running || s.worker_parked;
+  });
 }
 
 void render_lock_enter() { KuvRenderLockEnter(); }

@@ -14,6 +14,11 @@ bool is_main_thread();
 // Runs the window jobs queued by other threads (main thread).
 void run_window_jobs();
 
+// Headless frames follow each other without pause: while a work job runs, the frame thread waits
+// (at most a few ms) until the job has had the render lock once, so a job makes progress every
+// frame as it would between the frames of a window.
+void give_work_thread_a_turn();
+
 // The render lock on behalf of the main thread.
 void render_lock_enter();
 void render_lock_leave();

@@ -19,16 +19,6 @@
 namespace kuv {
 namespace {
 
-std::mutex g_path_mutex;
-char g_file_path[PATH_MAX * 2] = "";
-
-void remember_file_path() {
-  const std::string cp932 = adv::os::utf8_to_cp932(search_path().game_root());
-  std::lock_guard<std::mutex> lock(g_path_mutex);
-  cp932.copy(g_file_path, sizeof g_file_path - 1);
-  g_file_path[std::min(cp932.size(), sizeof g_file_path - 1)] = '\0';
-}
-
 std::string resolved(const std::string& path) {
   char buffer[PATH_MAX];
   return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
@@ -38,7 +28,6 @@ std::string resolved(const std::string& path) {
 
 void files_start() {
   search_path().start(options().game_folder);
-  remember_file_path();
 }
 
 void files_stop() { search_path().stop(); }
@@ -106,15 +95,7 @@ extern "C" int32_t KuvFileSetFilePointer(int fd, const uint32_t* info, int32_t o
   return offset;
 }
 
-extern "C" const char* KuvGetFilePath(void) {
-  kuv::search_path().game_root();
-  std::lock_guard<std::mutex> lock(kuv::g_path_mutex);
-  if (!kuv::g_file_path[0]) {
-    const std::string cp932 = adv::os::utf8_to_cp932(kuv::search_path().game_root());
-    cp932.copy(kuv::g_file_path, sizeof kuv::g_file_path - 1);
-  }
-  return kuv::g_file_path;
-}
+extern "C" const char* KuvGetFilePath(void) { return kuv::search_path().game_root_cp932(); }
 
 extern "C" int KuvSystemPathInit(void) {
   kuv::files_start();

@@ -128,11 +128,13 @@ SearchPath& search_path() {
 void SearchPath::start(const std::string& game_folder) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string folder = game_folder.empty() ? "." : game_folder;
+  started_from_ = game_folder;
   game_root_ = resolved(folder);
   if (game_root_.empty()) {
     files_log(KUV_LOG_ERROR, "game folder not found: " + adv::os::utf8_to_cp932(folder));
     game_root_ = folder;
   }
+  game_root_cp932_ = adv::os::utf8_to_cp932(game_root_);
   folders_.clear();
   archives_.clear();
   started_ = true;
@@ -145,18 +147,27 @@ void SearchPath::stop() {
   started_ = false;
 }
 
+// Starts from the game folder option when not started, or when the option has changed since (a
+// test that moves to another folder without starting the platform).
 void SearchPath::ensure_started() {
+  const std::string& folder = options().game_folder;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (started_) return;
+    if (started_ && folder == started_from_) return;
   }
-  start(options().game_folder);
+  start(folder);
 }
 
 std::string SearchPath::game_root() {
   ensure_started();
   std::lock_guard<std::mutex> lock(mutex_);
   return game_root_;
+}
+
+const char* SearchPath::game_root_cp932() {
+  ensure_started();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return game_root_cp932_.c_str();
 }
 
 void SearchPath::clear() {

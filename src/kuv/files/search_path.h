@@ -30,6 +30,8 @@ class SearchPath {
   bool open(const char* cp932_name, FoundFile* found);
   // The game folder as an absolute UTF-8 path.
   std::string game_root();
+  // The same as CP932 text; valid until the service starts again.
+  const char* game_root_cp932();
 
  private:
   struct Archive {
@@ -43,7 +45,9 @@ class SearchPath {
 
   std::mutex mutex_;
   bool started_ = false;
+  std::string started_from_;              // the game folder option it was started from
   std::string game_root_;                 // realpath of the game folder
+  std::string game_root_cp932_;
   std::vector<std::string> folders_;      // realpaths of registered folders
   std::vector<Archive> archives_;
 };

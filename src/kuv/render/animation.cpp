@@ -5,9 +5,6 @@
 
 using namespace kuv::render;
 
-namespace kuv::render {
-void sprite_select_cell(Sprite& s, int32_t x, int32_t y);
-}
 
 namespace {
 

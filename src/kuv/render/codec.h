@@ -11,6 +11,8 @@ struct Image {
   int32_t width = 0;
   int32_t height = 0;
   std::vector<uint32_t> pixels;  // empty when only the header was read
+  int32_t cell_width = 0;        // the picture's cell size when the file gives one (PNG "cell" text)
+  int32_t cell_height = 0;
 };
 
 // Limits every decoder keeps to: a side and the pixel count (64 Mi pixels, 256 MiB).

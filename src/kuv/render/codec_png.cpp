@@ -1,9 +1,40 @@
 // PNG through libpng's memory interface: any PNG reads as 8-bit BGRA (0xAARRGGBB in memory).
 #include <png.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "kuv/render/codec.h"
 
 namespace kuv::render {
+
+namespace {
+
+uint32_t be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+
+// A text chunk with the keyword "cell" and the value "W,H" gives the size of the picture's cells.
+void read_cell_size(const uint8_t* data, size_t size, Image& out) {
+  for (size_t i = 8; i + 12 <= size;) {
+    uint32_t length = be32(data + i);
+    if (length > size - i - 12) return;
+    const uint8_t* chunk = data + i + 8;
+    if (std::memcmp(data + i + 4, "tEXt", 4) == 0 && length > 5 && length < 64 &&
+        std::memcmp(chunk, "cell", 5) == 0) {
+      std::string value(reinterpret_cast<const char*>(chunk) + 5, length - 5);
+      int w = 0, h = 0;
+      if (std::sscanf(value.c_str(), "%d,%d", &w, &h) == 2 && w > 0 && h > 0 && w <= out.width &&
+          h <= out.height) {
+        out.cell_width = w;
+        out.cell_height = h;
+      }
+      return;
+    }
+    if (std::memcmp(data + i + 4, "IDAT", 4) == 0) return;  // text before the data only
+    i += 12 + length;
+  }
+}
+
+}  // namespace
 
 bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, std::string& error) {
   png_image image{};
@@ -20,6 +51,7 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
   }
   out.width = static_cast<int32_t>(image.width);
   out.height = static_cast<int32_t>(image.height);
+  read_cell_size(data, size, out);
   if (header_only) {
     png_image_free(&image);
     return true;

@@ -101,13 +101,12 @@ bool find_damage(Screen& sc) {
   return any;
 }
 
-// Dirty tiles as rectangles: runs along each tile row, joined with equal runs below them.
+// Dirty tiles as rectangles: the runs along each tile row. A band of one tile row is drawn
+// whole before the next, so the part of the frame being drawn stays in the cache.
 std::vector<Box> damage_rects(const Screen& sc) {
   int32_t cols = (g_screen_width + kTile - 1) / kTile, rows = (g_screen_height + kTile - 1) / kTile;
   std::vector<Box> rects;
-  std::vector<size_t> open, next;
   for (int32_t ty = 0; ty < rows; ++ty) {
-    next.clear();
     for (int32_t tx = 0; tx < cols;) {
       if (!sc.tiles[ty * cols + tx]) {
         ++tx;
@@ -115,20 +114,9 @@ std::vector<Box> damage_rects(const Screen& sc) {
       }
       int32_t start = tx;
       while (tx < cols && sc.tiles[ty * cols + tx]) ++tx;
-      Box run{start * kTile, ty * kTile, std::min(tx * kTile, g_screen_width),
-              std::min((ty + 1) * kTile, g_screen_height)};
-      auto joined = std::find_if(open.begin(), open.end(), [&](size_t i) {
-        return rects[i].x0 == run.x0 && rects[i].x1 == run.x1 && rects[i].y1 == run.y0;
-      });
-      if (joined != open.end()) {
-        rects[*joined].y1 = run.y1;
-        next.push_back(*joined);
-      } else {
-        rects.push_back(run);
-        next.push_back(rects.size() - 1);
-      }
+      rects.push_back({start * kTile, ty * kTile, std::min(tx * kTile, g_screen_width),
+                       std::min((ty + 1) * kTile, g_screen_height)});
     }
-    open.swap(next);
   }
   return rects;
 }

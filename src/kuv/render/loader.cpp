@@ -16,6 +16,7 @@
 
 using namespace kuv::render;
 
+
 namespace {
 
 constexpr size_t kMaxFileBytes = size_t{256} << 20;
@@ -84,7 +85,16 @@ KuvHandle load(const char* path, int32_t priority, bool info_only) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "image load error [%s]: %s", path, error.c_str());
     return 0;
   }
-  return sprite_adopt(std::move(image.pixels), image.width, image.height, priority, info_only);
+  KuvHandle h = sprite_adopt(std::move(image.pixels), image.width, image.height, priority, info_only);
+  if (h && image.cell_width > 0) {
+    StoreLock lock(store_mutex());
+    if (Sprite* s = sprite_get(h)) {
+      set_info_int(*s, KUV_INFO_CELL_WIDTH, image.cell_width);
+      set_info_int(*s, KUV_INFO_CELL_HEIGHT, image.cell_height);
+      sprite_select_cell(*s, 0, 0);
+    }
+  }
+  return h;
 }
 
 enum class Format { Jpeg, Png, Png24 };

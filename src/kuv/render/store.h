@@ -122,6 +122,8 @@ void touch(Sprite& sprite, bool pixels_changed = false);
 // The pixel buffer, made (transparent) for an info-only sprite on first use.
 uint32_t* sprite_pixels(Sprite& sprite);
 bool sprite_is_opaque(Sprite& sprite);
+// Shows cell (x, y) of the cell grid: the source rectangle becomes that cell.
+void sprite_select_cell(Sprite& sprite, int32_t x, int32_t y);
 
 inline float info_float(const Sprite& s, int word) {
   float f;

@@ -38,14 +38,14 @@ void close_face(Face& f) {
 }
 
 // Asks fontconfig for the file of a Japanese face of the given family.
-bool find_face_file(const char* family, std::string& file, int& index) {
+bool find_face_file(FcConfig* config, const char* family, std::string& file, int& index) {
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* path = nullptr;
@@ -58,10 +58,10 @@ bool find_face_file(const char* family, std::string& file, int& index) {
   return found;
 }
 
-bool open_default(Face& f, const char* family) {
+bool open_default(FcConfig* config, Face& f, const char* family) {
   std::string file;
   int index = 0;
-  if (!find_face_file(family, file, index)) return false;
+  if (!config || !find_face_file(config, family, file, index)) return false;
   if (FT_New_Face(set().library, file.c_str(), index, &f.face) != 0) {
     f.face = nullptr;
     return false;
@@ -143,9 +143,11 @@ bool faces_start() {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "font: FreeType cannot start; the box font stands in");
     return false;
   }
-  FcInit();
-  const bool sans = open_default(s.faces[0], "sans-serif");
-  const bool serif = open_default(s.faces[1], "serif");
+  // A configuration of our own, released once the two files are known.
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  const bool sans = open_default(config, s.faces[0], "sans-serif");
+  const bool serif = open_default(config, s.faces[1], "serif");
+  if (config) FcConfigDestroy(config);
   if (!sans && !serif) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "font: no Japanese face found; the box font stands in");
     return false;

@@ -1,0 +1,137 @@
+// The core operations that touch only values and the script point: arithmetic, logic,
+// comparisons and jumps. They read the code through a cursor that the run loop keeps in a
+// register, so that its hot path is one switch; the handlers of AdvCoreOpTable wrap the same
+// functions around the context's script point.
+#pragma once
+#include <climits>
+#include <cstdint>
+#include <cstring>
+
+#include "core/context.h"
+#include "script/command_table.h"
+
+// The script point and the code it reads.
+struct AdvCodeCursor {
+  const uint8_t* code;
+  uint32_t size;
+  uint32_t pc;
+
+  // The next word (0 past the end of the code); the script point moves on by 4.
+  uint32_t Next() {
+    uint32_t word = 0;
+    if (uint64_t(pc) + 4 <= size) std::memcpy(&word, code + pc, 4);
+    pc += 4;
+    return word;
+  }
+};
+
+inline AdvCodeCursor AdvCursorOf(const AdvContext* c) {
+  return {c->vm.code, c->vm.codeSize, c->vm.scriptPoint};
+}
+
+// The cell an operand word names: memories, Mem.dat, the stack and the frame (out of line).
+int32_t* AdvIndexedOperand(AdvContext* c, uint32_t w);
+
+__attribute__((always_inline)) inline int32_t* AdvOperandCell(AdvContext* c, uint32_t w) {
+  uint32_t kind = w >> 28;
+  if (kind == 4) {
+    uint32_t n = w & 0xFFFF;
+    if (n < ADV_REGISTER_COUNT) return &c->registers[n];
+  } else if (kind == 0 || kind >= 0xA) {
+    c->immediate = static_cast<int32_t>(w);
+    return &c->immediate;
+  }
+  return AdvIndexedOperand(c, w);
+}
+
+namespace adv_ops {
+
+inline uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
+inline int32_t S(uint32_t v) { return static_cast<int32_t>(v); }
+
+// Decodes destination then source and stores F(dst, src) into the destination.
+template <typename F>
+__attribute__((always_inline)) inline void Binary(AdvContext* c, AdvCodeCursor& cur, F f) {
+  int32_t* dst = AdvOperandCell(c, cur.Next());
+  int32_t* src = AdvOperandCell(c, cur.Next());
+  *dst = f(*dst, *src);
+}
+
+// Jumps to label N when it is in Point.dat; a label outside it has no effect.
+inline void JumpToLabel(const AdvContext* c, AdvCodeCursor& cur, uint32_t n) {
+  const AdvScriptTables& t = c->tables;
+  uint32_t offset = 0;
+  if (n != 0) {
+    if (!t.pointList || n > t.pointListSize / 4) return;
+    std::memcpy(&offset, t.pointList + t.pointListSize - 4 * n, 4);
+  }
+  cur.pc = c->vm.labelBase + offset;
+}
+
+// Truncated division; by 0 the destination stays. INT_MIN / -1 wraps to INT_MIN.
+inline int32_t Div(int32_t d, int32_t s) {
+  if (s == 0) return d;
+  if (d == INT_MIN && s == -1) return INT_MIN;
+  return d / s;
+}
+
+// Remainder of the truncated division (sign of the dividend); by 0 the destination stays.
+// INT_MIN % -1 is 0.
+inline int32_t Mod(int32_t d, int32_t s) {
+  if (s == 0) return d;
+  if (s == -1) return 0;
+  return d % s;
+}
+
+inline int32_t* RawRegister(AdvContext* c, uint32_t word) {
+  uint32_t n = word & 0xFFFF;
+  return n < ADV_REGISTER_COUNT ? &c->registers[n] : nullptr;
+}
+
+}  // namespace adv_ops
+
+// Runs operation OP when it is one of these; false for every other operation.
+__attribute__((always_inline)) inline bool AdvRunPureOp(AdvContext* c, AdvCodeCursor& cur, uint32_t op) {
+  using namespace adv_ops;
+  switch (op) {
+    case ADV_OP_MOV: Binary(c, cur, [](int32_t, int32_t s) { return s; }); return true;
+    case ADV_OP_ADD: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) + U(s)); }); return true;
+    case ADV_OP_SUB: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) - U(s)); }); return true;
+    case ADV_OP_MUL: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) * U(s)); }); return true;
+    case ADV_OP_DIV: Binary(c, cur, Div); return true;
+    case ADV_OP_MOD: Binary(c, cur, Mod); return true;
+    case ADV_OP_AND: Binary(c, cur, [](int32_t d, int32_t s) { return d & s; }); return true;
+    case ADV_OP_OR: Binary(c, cur, [](int32_t d, int32_t s) { return d | s; }); return true;
+    case ADV_OP_XOR: Binary(c, cur, [](int32_t d, int32_t s) { return d ^ s; }); return true;
+    case ADV_OP_EQ: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d == s); }); return true;
+    case ADV_OP_NE: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d != s); }); return true;
+    case ADV_OP_LE: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d <= s); }); return true;
+    case ADV_OP_GE: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d >= s); }); return true;
+    case ADV_OP_LT: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d < s); }); return true;
+    case ADV_OP_GT: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d > s); }); return true;
+    case ADV_OP_LOR: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d || s); }); return true;
+    case ADV_OP_LAND: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d && s); }); return true;
+    case ADV_OP_SHL: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) << (s & 31)); }); return true;
+    case ADV_OP_SAR: Binary(c, cur, [](int32_t d, int32_t s) { return d >> (s & 31); }); return true;
+    case ADV_OP_JMP: {
+      uint32_t label = U(*AdvOperandCell(c, cur.Next()));
+      JumpToLabel(c, cur, label);
+      return true;
+    }
+    case ADV_OP_JZ: {
+      uint32_t label = cur.Next();
+      if (*AdvOperandCell(c, cur.Next()) == 0) JumpToLabel(c, cur, label);
+      return true;
+    }
+    case ADV_OP_LNOT:
+      if (int32_t* r = RawRegister(c, cur.Next())) *r = *r == 0 ? 1 : 0;
+      return true;
+    case ADV_OP_NEG:
+      if (int32_t* r = RawRegister(c, cur.Next())) *r = S(0u - U(*r));
+      return true;
+    case ADV_OP_NOP:
+      return true;
+    default:
+      return false;
+  }
+}
