@@ -1,7 +1,9 @@
 // The interpreter beside Lua 5.4: a 10-million-iteration loop of op_add (a register and a
 // UserMemory cell), op_lt and op_jz, assembled with advasm and run by AdvScriptRun, and the same
-// loop in bench/interpreter.lua run by lua5.4, in one run. Prints both times and the ratio.
+// loop in bench/interpreter.lua run by lua5.4, in one run. Prints the best of five times of each
+// and the ratio.
 //   bench_interpreter [iterations]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,19 +84,29 @@ bool RunLua(int64_t iterations, double* seconds, long long* result, long long* m
 
 }  // namespace
 
+// Each side runs this many times; the fastest run counts (the others are disturbed by the load
+// of the machine).
+constexpr int kRepeats = 5;
+
 int main(int argc, char** argv) {
   int64_t iterations = argc > 1 ? std::atoll(argv[1]) : 10000000;
   advasm::CompiledFiles files = LoopProgram(iterations).build();
   int32_t result = 0, memory = 0;
-  double script = RunScript(files, &result, &memory);
+  double script = 1e30;
+  double lua = 1e30;
+  long long lua_result = 0, lua_memory = 0;
+  // The two sides take turns, so that both meet the same load of the machine.
+  for (int i = 0; i < kRepeats; ++i) {
+    script = std::min(script, RunScript(files, &result, &memory));
+    double seconds = 0;
+    if (!RunLua(iterations, &seconds, &lua_result, &lua_memory)) {
+      std::printf("lua5.4: not available\n");
+      return 0;
+    }
+    lua = std::min(lua, seconds);
+  }
   std::printf("interpreter: %lld iterations in %.3f s (V0 = %d, UserMemory[0] = %d)\n",
               static_cast<long long>(iterations), script, result, memory);
-  double lua = 0;
-  long long lua_result = 0, lua_memory = 0;
-  if (!RunLua(iterations, &lua, &lua_result, &lua_memory)) {
-    std::printf("lua5.4: not available\n");
-    return 0;
-  }
   std::printf("lua5.4:      %lld iterations in %.3f s (v0 = %lld, memory = %lld)\n",
               static_cast<long long>(iterations), lua, lua_result, lua_memory);
   std::printf("ratio (Lua time / interpreter time): %.2f\n", lua / script);

@@ -92,7 +92,7 @@ struct AdvContext {
   AdvRunTiming runTiming;
   AdvMessageBlock messages;
   AdvTipsState tips;
-  AdvGestureState gesture;
+  AdvGestureBlock gesture;
 
   // Out-of-range accesses read and write here instead of outside their table.
   int32_t outOfRange;

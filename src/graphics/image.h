@@ -7,7 +7,6 @@
 #include "graphics/layout.h"
 
 struct AdvContext;
-class AdvByteWriterRef;
 
 // A block of deltas added to the transform (the action and the animation blocks).
 struct AdvImageDelta {

@@ -1,3 +1,6 @@
 #include "graphics/raster.h"
 
 void AdvRasterReset(AdvContext*) {}
+void AdvFxRelease(AdvFxSlot** slot) {
+  if (slot) *slot = nullptr;
+}

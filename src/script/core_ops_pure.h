@@ -44,6 +44,19 @@ __attribute__((always_inline)) inline int32_t* AdvOperandCell(AdvContext* c, uin
   return AdvIndexedOperand(c, w);
 }
 
+// The value an operand word names (the same cell as AdvOperandCell, read at once).
+__attribute__((always_inline)) inline int32_t AdvOperandValue(AdvContext* c, uint32_t w) {
+  uint32_t kind = w >> 28;
+  if (kind == 4) {
+    uint32_t n = w & 0xFFFF;
+    if (n < ADV_REGISTER_COUNT) return c->registers[n];
+  } else if (kind == 0 || kind >= 0xA) {
+    c->immediate = static_cast<int32_t>(w);
+    return static_cast<int32_t>(w);
+  }
+  return *AdvIndexedOperand(c, w);
+}
+
 namespace adv_ops {
 
 inline uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
@@ -53,8 +66,8 @@ inline int32_t S(uint32_t v) { return static_cast<int32_t>(v); }
 template <typename F>
 __attribute__((always_inline)) inline void Binary(AdvContext* c, AdvCodeCursor& cur, F f) {
   int32_t* dst = AdvOperandCell(c, cur.Next());
-  int32_t* src = AdvOperandCell(c, cur.Next());
-  *dst = f(*dst, *src);
+  int32_t src = AdvOperandValue(c, cur.Next());
+  *dst = f(*dst, src);
 }
 
 // Jumps to label N when it is in Point.dat; a label outside it has no effect.
@@ -90,47 +103,65 @@ inline int32_t* RawRegister(AdvContext* c, uint32_t word) {
 
 }  // namespace adv_ops
 
+// The operations, each as one statement on context C and cursor CUR.
+#define ADV_PURE_OPS(X)                                                                       \
+  X(ADV_OP_MOV, Binary(c, cur, [](int32_t, int32_t s) { return s; }))                         \
+  X(ADV_OP_ADD, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) + U(s)); }))          \
+  X(ADV_OP_SUB, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) - U(s)); }))          \
+  X(ADV_OP_MUL, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) * U(s)); }))          \
+  X(ADV_OP_DIV, Binary(c, cur, Div))                                                          \
+  X(ADV_OP_MOD, Binary(c, cur, Mod))                                                          \
+  X(ADV_OP_AND, Binary(c, cur, [](int32_t d, int32_t s) { return d & s; }))                   \
+  X(ADV_OP_OR, Binary(c, cur, [](int32_t d, int32_t s) { return d | s; }))                    \
+  X(ADV_OP_XOR, Binary(c, cur, [](int32_t d, int32_t s) { return d ^ s; }))                   \
+  X(ADV_OP_EQ, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d == s); }))          \
+  X(ADV_OP_NE, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d != s); }))          \
+  X(ADV_OP_LE, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d <= s); }))          \
+  X(ADV_OP_GE, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d >= s); }))          \
+  X(ADV_OP_LT, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d < s); }))           \
+  X(ADV_OP_GT, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d > s); }))           \
+  X(ADV_OP_LOR, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d || s); }))         \
+  X(ADV_OP_LAND, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d && s); }))        \
+  X(ADV_OP_SHL, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) << (s & 31)); }))     \
+  X(ADV_OP_SAR, Binary(c, cur, [](int32_t d, int32_t s) { return d >> (s & 31); }))           \
+  X(ADV_OP_JMP, Jmp(c, cur))                                                                  \
+  X(ADV_OP_JZ, Jz(c, cur))                                                                    \
+  X(ADV_OP_LNOT, Lnot(c, cur))                                                                \
+  X(ADV_OP_NEG, Neg(c, cur))                                                                  \
+  X(ADV_OP_NOP, (void)0)
+
+namespace adv_ops {
+
+__attribute__((always_inline)) inline void Jmp(AdvContext* c, AdvCodeCursor& cur) {
+  uint32_t label = U(AdvOperandValue(c, cur.Next()));
+  JumpToLabel(c, cur, label);
+}
+
+__attribute__((always_inline)) inline void Jz(AdvContext* c, AdvCodeCursor& cur) {
+  uint32_t label = cur.Next();
+  if (AdvOperandValue(c, cur.Next()) == 0) JumpToLabel(c, cur, label);
+}
+
+inline void Lnot(AdvContext* c, AdvCodeCursor& cur) {
+  if (int32_t* r = RawRegister(c, cur.Next())) *r = *r == 0 ? 1 : 0;
+}
+
+inline void Neg(AdvContext* c, AdvCodeCursor& cur) {
+  if (int32_t* r = RawRegister(c, cur.Next())) *r = S(0u - U(*r));
+}
+
+}  // namespace adv_ops
+
 // Runs operation OP when it is one of these; false for every other operation.
 __attribute__((always_inline)) inline bool AdvRunPureOp(AdvContext* c, AdvCodeCursor& cur, uint32_t op) {
   using namespace adv_ops;
   switch (op) {
-    case ADV_OP_MOV: Binary(c, cur, [](int32_t, int32_t s) { return s; }); return true;
-    case ADV_OP_ADD: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) + U(s)); }); return true;
-    case ADV_OP_SUB: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) - U(s)); }); return true;
-    case ADV_OP_MUL: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) * U(s)); }); return true;
-    case ADV_OP_DIV: Binary(c, cur, Div); return true;
-    case ADV_OP_MOD: Binary(c, cur, Mod); return true;
-    case ADV_OP_AND: Binary(c, cur, [](int32_t d, int32_t s) { return d & s; }); return true;
-    case ADV_OP_OR: Binary(c, cur, [](int32_t d, int32_t s) { return d | s; }); return true;
-    case ADV_OP_XOR: Binary(c, cur, [](int32_t d, int32_t s) { return d ^ s; }); return true;
-    case ADV_OP_EQ: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d == s); }); return true;
-    case ADV_OP_NE: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d != s); }); return true;
-    case ADV_OP_LE: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d <= s); }); return true;
-    case ADV_OP_GE: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d >= s); }); return true;
-    case ADV_OP_LT: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d < s); }); return true;
-    case ADV_OP_GT: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d > s); }); return true;
-    case ADV_OP_LOR: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d || s); }); return true;
-    case ADV_OP_LAND: Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d && s); }); return true;
-    case ADV_OP_SHL: Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) << (s & 31)); }); return true;
-    case ADV_OP_SAR: Binary(c, cur, [](int32_t d, int32_t s) { return d >> (s & 31); }); return true;
-    case ADV_OP_JMP: {
-      uint32_t label = U(*AdvOperandCell(c, cur.Next()));
-      JumpToLabel(c, cur, label);
-      return true;
-    }
-    case ADV_OP_JZ: {
-      uint32_t label = cur.Next();
-      if (*AdvOperandCell(c, cur.Next()) == 0) JumpToLabel(c, cur, label);
-      return true;
-    }
-    case ADV_OP_LNOT:
-      if (int32_t* r = RawRegister(c, cur.Next())) *r = *r == 0 ? 1 : 0;
-      return true;
-    case ADV_OP_NEG:
-      if (int32_t* r = RawRegister(c, cur.Next())) *r = S(0u - U(*r));
-      return true;
-    case ADV_OP_NOP:
-      return true;
+#define ADV_PURE_CASE(number, statement) \
+  case number:                           \
+    statement;                           \
+    return true;
+    ADV_PURE_OPS(ADV_PURE_CASE)
+#undef ADV_PURE_CASE
     default:
       return false;
   }

@@ -115,6 +115,7 @@ After AfterInstruction(AdvContext* context) {
 }  // namespace
 
 int AdvScriptRun(AdvContext* context) {
+  using namespace adv_ops;
   AdvVmState& vm = context->vm;
   if (vm_step_hook.load() || AdvShared(vm.async).load()) return 1;
   if (!vm.loaded || !vm.code || vm.codeSize < 4) return 1;  // nothing to run after a failed load
@@ -125,42 +126,79 @@ int AdvScriptRun(AdvContext* context) {
   // written back to the context before everything else.
   AdvCodeCursor cur = AdvCursorOf(context);
   const uint32_t last_word = vm.codeSize - 4;
-  for (;;) {
-    // The script point must name a whole word of the code.
-    if (cur.pc % 4 != 0 || cur.pc > last_word) break;
-    if (vm_step_hook.load(std::memory_order_relaxed)) break;
-    if (vm.depth > 0 && AtPinnedPoint(vm, cur.pc)) break;
-    if (context->historySkip && AtHistoryTarget(context, cur.pc)) {
-      vm.scriptPoint = cur.pc;
-      context->instructionPoint = cur.pc;
-      HistorySkipEnd(context);
-      cur.pc = vm.scriptPoint;
-      break;
-    }
-    uint32_t start = cur.pc;
-    uint32_t word;
-    std::memcpy(&word, vm.code + cur.pc, 4);
-    cur.pc += 4;
-    vm.currentWord = word;
-    uint32_t op = word - ADV_CORE_GROUP_WORD;
-    if (AdvRunPureOp(context, cur, op)) continue;
-    // Everything else sees the script point, and the point of this instruction, in the context.
-    context->instructionPoint = start;
+  uint32_t word = 0;
+  uint32_t op = 0;
+  // Threaded dispatch: every operation below ends with its own copy of the fetch and the jump,
+  // which the processor predicts far better than one shared jump.
+  const void* targets[ADV_CORE_OP_SLOTS];
+  for (const void*& target : targets) target = &&other;
+#define ADV_TARGET(number, statement) targets[number] = &&op_##number;
+  ADV_PURE_OPS(ADV_TARGET)
+#undef ADV_TARGET
+  AdvContext* const c = context;
+  // The operations of the fast path change neither the pinned points, nor the history skip, nor
+  // the replacement step: whether the short checks suffice is known after every other one.
+  bool plain = false;
+#define ADV_FETCH_AND_GO()                                           \
+  do {                                                               \
+    if (!plain || cur.pc % 4 != 0 || cur.pc > last_word) goto top;   \
+    std::memcpy(&word, vm.code + cur.pc, 4);                         \
+    cur.pc += 4;                                                     \
+    op = word - ADV_CORE_GROUP_WORD;                                 \
+    goto* (op < ADV_CORE_OP_SLOTS ? targets[op] : &&other);          \
+  } while (0)
+
+top:
+  // The script point must name a whole word of the code.
+  if (cur.pc % 4 != 0 || cur.pc > last_word) goto stop;
+  if (vm_step_hook.load(std::memory_order_relaxed)) goto stop;
+  if (vm.depth > 0 && AtPinnedPoint(vm, cur.pc)) goto stop;
+  if (context->historySkip && AtHistoryTarget(context, cur.pc)) {
     vm.scriptPoint = cur.pc;
-    vm.yield = 0;
-    if (op - 1 < ADV_CORE_OP_LAST) {
-      if (AdvCoreOpTable[op](context) == 0) AdvLogInternalError(context);
-    } else {
-      AdvRunCoreInstruction(context, word, kUnknown.c_str());
-    }
+    context->instructionPoint = cur.pc;
+    HistorySkipEnd(context);
     cur.pc = vm.scriptPoint;
-    After next = AfterInstruction(context);
-    if (next == After::kStop) break;
-    if (next == After::kReturn) {
+    goto stop;
+  }
+  plain = vm.depth == 0 && !context->historySkip;
+  std::memcpy(&word, vm.code + cur.pc, 4);
+  cur.pc += 4;
+  op = word - ADV_CORE_GROUP_WORD;
+  goto* (op < ADV_CORE_OP_SLOTS ? targets[op] : &&other);
+
+#define ADV_OP_LABEL(number, statement) \
+  op_##number:                          \
+  statement;                            \
+  ADV_FETCH_AND_GO();
+  ADV_PURE_OPS(ADV_OP_LABEL)
+#undef ADV_OP_LABEL
+
+other:
+  // Everything else sees the script point, the point of this instruction and its word in the
+  // context (the operations above never look at them).
+  context->instructionPoint = cur.pc - 4;
+  vm.scriptPoint = cur.pc;
+  vm.currentWord = word;
+  vm.yield = 0;
+  if (op - 1 < ADV_CORE_OP_LAST) {
+    if (AdvCoreOpTable[op](context) == 0) AdvLogInternalError(context);
+  } else {
+    AdvRunCoreInstruction(context, word, kUnknown.c_str());
+  }
+  cur.pc = vm.scriptPoint;
+  switch (AfterInstruction(context)) {
+    case After::kGoOn:
+      plain = false;
+      goto top;
+    case After::kStop:
+      goto stop;
+    case After::kReturn:
       AdvShared(vm.inRun).store(0);
       return 1;
-    }
   }
+#undef ADV_FETCH_AND_GO
+
+stop:
   vm.scriptPoint = cur.pc;
   AdvShared(vm.inRun).store(0);
   return AdvShared(vm.async).load() ? 0 : 1;

@@ -1,12 +1,19 @@
 #include "sound/sound_state.h"
 
-void AdvSeUpdate(AdvContext*) {}
-void AdvBgmUpdate(AdvContext*) {}
-int AdvVoiceLoadPending(AdvContext*) { return 0; }
-void AdvVoiceUpdate(AdvContext*) {}
-void AdvSeReleaseAll(AdvContext*) {}
-void AdvBgmReleaseAll(AdvContext*) {}
-void AdvVoiceReleaseAll(AdvContext*) {}
-void AdvVoiceCallClear(AdvContext*) {}
-void AdvOptionalVoiceSetProbe(AdvContext*) {}
-void AdvBgvInit(AdvContext*) {}
+#include <atomic>
+
+namespace {
+
+// Set while a deferred voice load runs on the work thread.
+std::atomic<int> g_voice_load_pending{0};
+
+}  // namespace
+
+int AdvVoiceLoadPending(AdvContext*) { return g_voice_load_pending.load(); }
+void AdvVoiceLoadPendingSet(int pending) { g_voice_load_pending.store(pending ? 1 : 0); }
+
+void AdvSoundReleaseAll(AdvContext* context) {
+  AdvSeReleaseAll(context);
+  AdvBgmReleaseAll(context);
+  AdvVoiceReleaseAll(context);
+}

@@ -1,5 +1,6 @@
 // The backlog.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct AdvContext;
@@ -54,3 +55,17 @@ struct AdvBacklogOptions {
 
 // The reset part: entries cleared, count 0, recording on.
 void AdvHistoryReset(AdvContext* context);
+
+// What AdvHistoryAdd does with its text.
+enum {
+  ADV_HISTORY_NAME = 1,
+  ADV_HISTORY_TEXT = 2,
+  ADV_HISTORY_VOICE = 3,
+  ADV_HISTORY_OPEN = 4,          // a new entry 0; the oldest drops out
+  ADV_HISTORY_COMMIT = 5,        // script point of the instruction and the history id
+  ADV_HISTORY_COMMIT_SAVE = 6,   // script point of the last save point, history id word 509
+};
+// Adds to the backlog's newest entry (nothing while recording is off); text may be null.
+void AdvHistoryAdd(AdvContext* context, const char* text, int kind);
+// Copies at most SIZE - 1 bytes of TEXT, then ends it after a lead byte not followed by a trail byte.
+void AdvSjisTrimTail(char* destination, const char* text, size_t size);

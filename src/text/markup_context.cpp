@@ -12,10 +12,14 @@ int32_t AdvTextRenderMarkup(AdvContext* context, KuvHandle sprite, const char* t
   env.fastSkip = context ? AdvFastSkipIs(context) : false;
   env.layout = AdvTextLayoutGet();
   env.reveal = AdvTextRevealModeGet();
-  if (context && !context->history.bPageOpen) {
+  if (context) {
+    // Every drawing clears enter-allowed; links are recorded only while the backlog page is closed.
     AdvTipsState& tips = context->tips;
-    env.links = AdvMarkupLinks{tips.entries, &tips.lNextIndex, &tips.bEnterAllowed, &tips.bLeaveAllowed,
-                               tips.bColourOn != 0, tips.dwTipsTextColour, tips.dwTipsEdgeColour};
+    env.links.enterAllowed = &tips.bEnterAllowed;
+    if (!context->history.bPageOpen) {
+      env.links = AdvMarkupLinks{tips.entries, &tips.lNextIndex, &tips.bEnterAllowed, &tips.bLeaveAllowed,
+                                 tips.bColourOn != 0, tips.dwTipsTextColour, tips.dwTipsEdgeColour};
+    }
   }
   return AdvTextRenderMarkupEx(env, sprite, text, penX, penY, width, height, fontSize, rubySize, colours, mask);
 }

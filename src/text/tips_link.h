@@ -16,3 +16,10 @@ struct AdvTipsState {
   uint32_t dwTipsTextColour;
   uint32_t dwTipsEdgeColour;
 };
+
+struct AdvContext;
+
+// Called each frame while a message reveals or waits: the enter label runs once as a subroutine.
+void AdvTipsEnterLabel(AdvContext* context);
+// Called when a message ends: the leave label runs as a subroutine.
+void AdvTipsLeaveLabel(AdvContext* context);

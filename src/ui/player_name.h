@@ -3,12 +3,13 @@
 #include <cstdint>
 
 struct AdvContext;
+struct AdvNameWindow;  // the input window's record, while it exists
 
 struct AdvPlayerNameState {
-  char szName[32];
-  int32_t lNameLength;
-  int32_t bChanged;
-  void* hWindow;     // the input window while it exists
+  AdvNameWindow* lpWindow;  // null when no window exists
+  int32_t lNameLength;      // byte length of the stored name
+  int32_t bChanged;         // the last successful check found a different name
+  char szName[32];          // Shift-JIS
 };
 
 void AdvPlayerNameWindowDestroy(AdvContext* context);

@@ -1,4 +1,4 @@
-// System buttons.
+// System buttons: 32 key and wheel bindings that run a handler label.
 #pragma once
 #include <cstdint>
 
@@ -7,10 +7,10 @@ struct AdvContext;
 enum { ADV_SYSTEM_BUTTONS = 32 };
 
 struct AdvSystemButton {
-  int32_t bSet;
-  uint32_t dwKeys;     // key bits that trigger it
-  int32_t lLabel;      // handler label (script offset)
-  int32_t lMode;
+  int32_t bSet;         // 1 when bound
+  int32_t bEnable;      // 1 when the slot may fire (cleared and restored around choices)
+  uint32_t dwHoldMask;  // 0xFFFFFFFF: also fires while its key is held
+  int32_t lLabel;       // script offset of the handler; 0 = none
 };
 
 // A system-button event of this frame: sets up its handler and returns nonzero.

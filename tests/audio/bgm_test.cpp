@@ -166,6 +166,21 @@ TEST_F(Bgm, AReservedLoadWaitsForTheFramesEndAndPlaysThen) {
   EXPECT_EQ(KuvSoundPlayIs(h), 1);
 }
 
+TEST_F(Bgm, AReservedLoadTriesTheOggBeforeTheWav) {
+  Tone tone;
+  tone.rate = 44100;
+  put_wav("piece_src.wav", tone);
+  ASSERT_TRUE(make_ogg(path("piece_src.wav"), path("piece.ogg")));
+  tone.rate = 22050;
+  put_wav("piece.wav", tone);
+  put_wav("other.wav", tone);
+  const KuvHandle ogg = KuvSoundLoadSetReserved("piece", 3, nullptr);
+  const KuvHandle wav = KuvSoundLoadSetReserved("other", 3, nullptr);
+  kuv::audio::run_reserved_loads();
+  EXPECT_EQ(KuvSoundGetFreq(ogg), 44100);
+  EXPECT_EQ(KuvSoundGetFreq(wav), 22050);
+}
+
 TEST_F(Bgm, ACancelledOrMissingReservedLoadNeverSounds) {
   advtest::LogCapture log;
   const KuvHandle cancelled = KuvSoundLoadSetReserved("a", 3, nullptr);

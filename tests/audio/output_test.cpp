@@ -10,6 +10,7 @@
 #include "kuv/core/hooks.h"
 #include "kuv/core/options.h"
 #include "platform/sound.h"
+#include "platform/task.h"
 
 namespace audiotest {
 namespace {
@@ -21,8 +22,8 @@ class Output : public AudioTest {
     kuv::options().audio_out.clear();
     AudioTest::TearDown();
   }
-  // Frame N of the virtual clock, in microseconds (1000/60 ms per frame, no drift).
-  static uint64_t frame_us(int n) { return static_cast<uint64_t>(n) * 1000000 / 60; }
+  // The start of frame N (1 is the first) on the virtual clock, in microseconds.
+  static uint64_t frame_us(int n) { return static_cast<uint64_t>(n - 1) * 1000000 / 60; }
 
   kuv::audio::Pcm read_capture() {
     std::ifstream in(path("capture.wav"), std::ios::binary);
@@ -50,7 +51,6 @@ TEST_F(Output, HeadlessMixFollowsTheVirtualClockIntoTheCapture) {
   tone.seconds = 2.0;
   put_wav("music.wav", tone);
   const KuvHandle h = KuvSoundLoad("music.wav", 3, nullptr);
-  kuv::audio_advance(frame_us(0));
   KuvSoundPlayFade(h, 1, 500);
   for (int frame = 1; frame <= 60; ++frame) kuv::audio_advance(frame_us(frame));  // one second
   KuvSoundStop(h);
@@ -66,6 +66,28 @@ TEST_F(Output, HeadlessMixFollowsTheVirtualClockIntoTheCapture) {
   EXPECT_LT(rms_of(pcm, 19200, window), rms_of(pcm, 38400, window));
   EXPECT_NEAR(rms_of(pcm, 38400, window), sine_rms(0.5), 0.01);
   EXPECT_EQ(rms_of(pcm, 48000, 24000), 0.0);
+}
+
+// The platform's own frame loop, headless: --frames 30 gives exactly half a second of capture.
+TEST_F(Output, TheFrameLoopCapturesOneFrameOfSoundPerFrame) {
+  Tone tone;
+  tone.seconds = 2.0;
+  put_wav("music.wav", tone);
+  const std::string game = folder_.path().string(), capture = path("capture.wav");
+  const char* argv[] = {"advrun", "--headless", "--frames", "30", "--audio-out", capture.c_str(), game.c_str()};
+  ASSERT_EQ(KuvSetCommandLine(7, argv), 0);
+  KuvInitParams params;
+  KuvDefaultCreate(&params);
+  params.start = [] {
+    KuvSoundPlay(KuvSoundLoad("music.wav", 3, nullptr), 1);
+    return 1;
+  };
+  ASSERT_EQ(KuvInit(&params), 1);
+  KuvRun();
+  KuvUninit();
+  const kuv::audio::Pcm pcm = read_capture();
+  EXPECT_EQ(pcm.frames(), 24000u);
+  EXPECT_NEAR(rms_of(pcm, 0, 24000), sine_rms(0.5), 0.01);
 }
 
 TEST_F(Output, AReservedLoadHappensAtTheFramesAudioStep) {

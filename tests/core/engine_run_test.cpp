@@ -44,13 +44,19 @@ TEST(EngineRun, ComputesCallsReturnsWritesSystemMemoryAndEnds) {
   p.ret();
 
   GameFolder game(p);
-  advtest::GameResult r = game.Run({.frames = 30});
+  advtest::GameResult r = game.Run(advtest::Frames(30));
   ASSERT_EQ(r.started, 1);
   EXPECT_EQ(r.last->registers[1], 385);
   EXPECT_EQ(r.last->systemMemory[100], 385);
   EXPECT_TRUE(r.has("内部エラー code = [0x00070000]"));
   EXPECT_LE(r.frames_seen, 2);  // op_end in the first frame of the script
   EXPECT_TRUE(std::filesystem::exists(game.save() / "system.dat"));
+}
+
+GameRun RemovingOne(const char* name) {
+  GameRun run = advtest::Frames(5);
+  run.files_to_remove = {name};
+  return run;
 }
 
 TEST(EngineRun, LoadFailuresLogTheirLineAndRunNothing) {
@@ -71,8 +77,8 @@ TEST(EngineRun, LoadFailuresLogTheirLineAndRunNothing) {
     p.mov(advasm::sys(1), reg(0));
     p.end();
     GameFolder game(p);
-    game.Run({.frames = 1});  // writes system.dat, so that the next run reaches the load
-    advtest::GameResult r = game.Run({.frames = 5, .files_to_remove = {c.missing}});
+    game.Run(advtest::Frames(1));  // writes system.dat, so that the next run reaches the load
+    advtest::GameResult r = game.Run(RemovingOne(c.missing));
     ASSERT_EQ(r.started, 1) << c.missing;
     EXPECT_EQ(r.count(c.line), 1) << c.missing;
     EXPECT_EQ(r.last->systemMemory[100], 0) << c.missing;
@@ -89,9 +95,9 @@ TEST(EngineRun, BadScriptHeaderIsAScriptLoadError) {
     Program p;
     p.end();
     GameFolder game(p);
-    game.Run({.frames = 1});
+    game.Run(advtest::Frames(1));
     std::ofstream(game.game() / "Script.src", std::ios::binary | std::ios::trunc) << c.bytes;
-    advtest::GameResult r = game.Run({.frames = 3});
+    advtest::GameResult r = game.Run(advtest::Frames(3));
     EXPECT_EQ(r.count("script load error"), 1) << c.name;
   }
 }

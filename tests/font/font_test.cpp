@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/sjis_text.h"
+#include "kuv/core/options.h"
 #include "kuv/text/ex_sheet.h"
+#include "kuv/text/faces.h"
+#include "platform/file.h"
 #include "kuv/text/text.h"
 #include "platform/font.h"
+#include "platform/render.h"
+#include "platform/sprite.h"
 
 namespace {
 
@@ -198,6 +206,31 @@ TEST_F(BoxFont, RefusesMissingPointersAndFiles) {
   EXPECT_EQ(KuvFontHasDrawTextRect(), 1);
 }
 
+TEST_F(BoxFont, TextSpritesFitTheirTextAndDrawOntoSprites) {
+  KuvFontSetFontSize(10);
+  KuvFontSetEffect(1);
+  KuvFontSetColor(0x00FF0000, 0x000000FF);
+  const KuvHandle renderer = KuvRenderInit();
+  const std::string text = sjis(u8"あい") + "a";
+  const KuvHandle sprite = KuvSpriteCreateText(renderer, text.c_str(), 100, -1);
+  ASSERT_NE(sprite, 0u);
+  EXPECT_EQ(KuvSpriteGetWidth(sprite), 25 + 2);
+  EXPECT_EQ(KuvSpriteGetHeight(sprite), 12);
+  EXPECT_EQ(KuvGetPixel(sprite, 0, 0), 0xFF0000FFu);
+  EXPECT_EQ(KuvGetPixel(sprite, 1, 1), 0xFFFF0000u);
+  const KuvHandle part = KuvSpriteCreateText(renderer, text.c_str(), 100, 2);  // the first character only
+  EXPECT_EQ(KuvSpriteGetWidth(part), 12);
+
+  const KuvHandle target = KuvSpriteCreate(renderer, 20, 20, 100);
+  KuvFontSetEffect(0);
+  EXPECT_EQ(KuvSpriteCreateTextEx(target, text.c_str(), 15, 15, -1), 1);
+  EXPECT_EQ(KuvGetPixel(target, 15, 15), 0xFFFF0000u);
+  EXPECT_EQ(KuvGetPixel(target, 14, 15), 0u);
+  EXPECT_EQ(KuvSpriteCreateTextEx(0, text.c_str(), 0, 0, -1), 0);
+  EXPECT_EQ(KuvSpriteCreateText(renderer, nullptr, 100, -1), 0u);
+  for (KuvHandle h : {sprite, part, target}) KuvSpriteRelease(renderer, h);
+}
+
 // A grey TGA sheet of 16 x 2 cells of 2 x 2 pixels; cell n is filled with the value n * 8.
 std::vector<uint8_t> grey_sheet(bool rle) {
   const int w = 32, h = 4;
@@ -288,6 +321,65 @@ TEST_F(RealFace, HalfWidthCharactersAdvanceByTheirMeasuredWidth) {
   canvas.draw("A", 3, 0);
   EXPECT_EQ(last_rect(), (Rect{3, 0, 3 + w, 24}));
   EXPECT_GT(canvas.count_nonzero_alpha(3, 0, 3 + w, 24), 20);
+}
+
+// Font files found through the search path of a game folder.
+class FontFiles : public RealFace {
+ protected:
+  void SetUp() override {
+    RealFace::SetUp();
+    folder_ = ::testing::TempDir() + "font-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_.data()), nullptr);
+    saved_ = kuv::options();
+    kuv::options().game_folder = folder_;
+    KuvSystemPathInit();
+  }
+  void TearDown() override {
+    KuvFontUnload();
+    KuvExFontUnload();
+    KuvSystemPathUninit();
+    kuv::options() = saved_;
+    std::filesystem::remove_all(folder_);
+    RealFace::TearDown();
+  }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(folder_ + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string folder_;
+  kuv::Options saved_;
+};
+
+TEST_F(FontFiles, LoadedFaceDrawsTheOtherTypes) {
+  KuvFontSetFontSize(24);
+  ASSERT_FALSE(kuv::text::face_file(1).empty());
+  std::filesystem::copy_file(kuv::text::face_file(1), folder_ + "/font.dat");
+  Write("bad.dat", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});
+  EXPECT_EQ(KuvFontLoad("bad.dat"), 0);
+  EXPECT_EQ(KuvFontLoad("font.dat"), 1);
+  KuvFontSetType(2);
+  Canvas loaded(24, 24);
+  loaded.draw(sjis(u8"永"), 0, 0);
+  KuvFontSetType(1);
+  Canvas serif(24, 24);
+  serif.draw(sjis(u8"永"), 0, 0);
+  EXPECT_GT(loaded.count_nonzero_alpha(0, 0, 24, 24), 40);
+  EXPECT_EQ(loaded.pixels, serif.pixels);  // the same file as the serif face
+  EXPECT_EQ(KuvFontLoad("bad.dat"), 0);   // a failed load keeps the loaded face
+  KuvFontSetType(2);
+  Canvas again(24, 24);
+  again.draw(sjis(u8"永"), 0, 0);
+  EXPECT_EQ(again.pixels, serif.pixels);
+}
+
+TEST_F(FontFiles, ExtraFontFromASheetFile) {
+  Write("sheet.tga", grey_sheet(true));
+  ASSERT_EQ(KuvExFontLoad("sheet.tga"), 1);
+  KuvFontSetFontSize(4);
+  Canvas canvas(8, 8);
+  canvas.draw("%3", 0, 0);
+  EXPECT_EQ(canvas.at(1, 1) >> 24, 24u);
+  EXPECT_EQ(last_rect(), (Rect{0, 0, 4, 4}));
 }
 
 }  // namespace

@@ -199,6 +199,26 @@ TEST(Decoders, LyingHeadersAreRefused) {
   }
 }
 
+// Any byte of a small file changed: the decoder refuses or decodes, inside its buffers (the
+// sanitizer build checks the inside).
+TEST(Decoders, ChangedBytesNeverLeaveTheBuffers) {
+  for (const Fixture& f : fixtures()) {
+    SCOPED_TRACE(f.name);
+    for (size_t i = 0; i < f.file.size(); ++i) {
+      for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(f.file[i] ^ 0x80), static_cast<uint8_t>(f.file[i] + 1)}) {
+        Bytes file = f.file;
+        file[i] = v;
+        Image image;
+        std::string error;
+        if (kuv::render::decode_image(file.data(), file.size(), false, image, error))
+          EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height);
+        else
+          EXPECT_TRUE(image.pixels.empty());
+      }
+    }
+  }
+}
+
 TEST(Decoders, RandomBytesAreNoImage) {
   Bytes noise(64);
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 37 + 11);

@@ -50,6 +50,29 @@ TEST_F(ComposeTest, AlphaOverColourMultiplyAndOpacity) {
   }
 }
 
+// Spans of every length go through the wide, the 4-pixel and the single-pixel blends alike.
+TEST_F(ComposeTest, EveryPixelOfALongSpanBlendsExactly) {
+  solid(kWidth, 2, 0xFF406080, 0, 0, 10);
+  KuvHandle top = KuvSpriteCreate(0, 29, 2, 5);
+  for (int x = 0; x < 29; ++x) {
+    KuvSetPixel(top, x, 0, (static_cast<uint32_t>(x * 9) << 24) | 0xF0E0D0);
+    KuvSetPixel(top, x, 1, (x % 3 ? 0xFF000000u : 0u) | 0x102030);
+  }
+  KuvSpriteViewCtrl(top, 1);
+  kuv::Framebuffer f = kuv::render_compose();
+  auto over = [](uint32_t s, uint32_t d) {
+    uint32_t a = s >> 24, out = 0xFF000000u;
+    for (int sh = 0; sh < 24; sh += 8) {
+      uint32_t v = ((s >> sh) & 0xFF) * a + ((d >> sh) & 0xFF) * (255 - a);
+      out |= ((v + 127) / 255) << sh;
+    }
+    return out;
+  };
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 29; ++x)
+      EXPECT_EQ(at(f, x, y), over(KuvGetPixel(top, x, y), 0xFF406080)) << x << "," << y;
+}
+
 TEST_F(ComposeTest, SourceRectangleAndCellChooseThePart) {
   KuvHandle s = KuvSpriteCreate(0, 4, 2, 1);
   const uint32_t row[4] = {0xFF110000, 0xFF220000, 0xFF330000, 0xFF440000};

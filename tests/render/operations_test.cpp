@@ -60,6 +60,31 @@ TEST_F(OperationsTest, PixelOperations) {
   }
 }
 
+// Script values at the ends of the integer range clip to nothing and change nothing.
+TEST_F(OperationsTest, ExtremeRectanglesAreHarmless) {
+  KuvHandle d = row({1, 2, 3}), s = row({4, 5, 6});
+  const int32_t lo = INT32_MIN, hi = INT32_MAX;
+  EXPECT_EQ(KuvMixSpriteToSprite(d, lo, lo, hi, hi, s, hi, lo), 1);
+  EXPECT_EQ(KuvCopySpriteToSpriteRGB(d, hi, 0, s, lo, 0, hi, 1), 1);
+  EXPECT_EQ(KuvSpriteDeleteNoAlpha(d, hi, hi, hi, hi), 1);
+  EXPECT_EQ(KuvSpriteDeleteNoAlpha255(d, lo, 0, hi, 1), 1);  // ends at x = -1
+  EXPECT_EQ(pixels(d), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(KuvSpriteDeleteNoAlpha255(d, -5, 0, hi, 1), 1);
+  EXPECT_EQ(pixels(d), (std::vector<uint32_t>{0, 0, 0}));
+  const int32_t far[4] = {lo, lo, lo + 4, lo + 4}, huge[4] = {lo, lo, hi, hi};
+  EXPECT_EQ(KuvSpriteCopy(0, s, huge, far, 1), 0u);
+  KuvSpriteSetRect(s, far);
+  KuvSpriteSetOffsetRect(s, hi, hi);
+  KuvSpriteRectSetPos(s, hi, lo);
+  KuvSpriteViewCtrl(s, 1);
+  KuvSpriteSetRect(s, huge);
+  KuvSpritePaint(s, huge, 0xFFFFFFFF);
+  kuv::render_compose();
+  KuvSpriteSetRect(s, far);
+  EXPECT_EQ(pixel(0, 0), 0xFF000000u);
+  EXPECT_EQ(KuvSpriteHit(s, 0, 0, 1), 0);
+}
+
 TEST_F(OperationsTest, DeletingByAlpha) {
   KuvHandle a = row({0x00123456, 0x01123456, 0xFF123456});
   KuvSpriteDeleteNoAlpha(a, 0, 0, 3, 1);

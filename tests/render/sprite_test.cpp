@@ -41,6 +41,16 @@ TEST_F(SpriteTest, ZeroAndStaleHandlesAreHarmless) {
   EXPECT_EQ(KuvSpriteGetWidth(reused), 2);  // the newer sprite is untouched
 }
 
+TEST_F(SpriteTest, HandlesOfAnEndedScreenStayStale) {
+  KuvHandle before = KuvSpriteCreate(0, 4, 4, 1);
+  kuv::render_stop();
+  kuv::render_start(kWidth, kHeight);
+  KuvHandle after = KuvSpriteCreate(0, 6, 6, 1);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(KuvSpriteGetWidth(before), 0);
+  EXPECT_EQ(KuvSpriteGetWidth(after), 6);
+}
+
 TEST_F(SpriteTest, InformationBlockWordsAndRestore) {
   KuvHandle s = KuvSpriteCreate(0, 40, 30, 77);
   KuvSpriteViewCtrl(s, 1);
@@ -84,6 +94,26 @@ TEST_F(SpriteTest, InformationBlockWordsAndRestore) {
   EXPECT_EQ(KuvSpriteGetWidth(t), 8);
 }
 
+// The block comes back from save files: any word may hold anything.
+TEST_F(SpriteTest, AnyInformationBlockIsSafeToDraw) {
+  const uint32_t values[] = {0xFFFFFFFFu, 0x7F800000u, 0x7FC00000u, 0x80000000u, 0x4E6E6B28u, 0};
+  KuvHandle s = solid(8, 8, 0xFFFF0000, 2, 2, 1);
+  for (uint32_t v : values) {
+    for (int word = 0; word < KUV_INFO_WORDS; ++word) {
+      uint32_t info[KUV_INFO_WORDS];
+      KuvSpriteGetInfo(s, info);
+      info[word] = v;
+      info[(word * 7 + 3) % KUV_INFO_WORDS] = v ^ 0x00FF00FFu;
+      ASSERT_EQ(KuvSpriteSetInfo(s, info), 1);
+      kuv::render_compose();
+      KuvSpriteHit(s, 3, 3, 1);
+      KuvSpriteGetForeground(3, 3);
+      KuvSpriteRectSetPos(s, 1, 1);
+    }
+  }
+  EXPECT_EQ(KuvSpriteGetWidth(s), 8);
+}
+
 TEST_F(SpriteTest, CellsAndRectangles) {
   KuvHandle s = KuvSpriteCreate(0, 30, 20, 1);
   uint32_t info[KUV_INFO_WORDS];
@@ -107,10 +137,22 @@ TEST_F(SpriteTest, CellsAndRectangles) {
   int32_t r[4];
   KuvSpriteGetRect(s, r);
   EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{12, 6, 22, 11}));
-  const int32_t set[4] = {1, 2, 3, 4};
+  const int32_t set[4] = {1, 2, 4, 6};
   KuvSpriteSetRect(s, set);
   KuvSpriteGetRect(s, r);
-  EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{1, 2, 4, 6}));
+  // The rectangle's size is the cell size from then on (a button sheet of 3 x 4 cells).
+  KuvSpriteGetInfo(s, info);
+  EXPECT_EQ(info[KUV_INFO_CELL_WIDTH], 3u);
+  EXPECT_EQ(info[KUV_INFO_CELL_HEIGHT], 4u);
+  KuvSpriteSetOffsetRect(s, 0, 0);
+  KuvSpriteRectSetPos(s, 0, 2);
+  KuvSpriteGetRect(s, r);
+  EXPECT_EQ(std::vector<int32_t>(r, r + 4), (std::vector<int32_t>{0, 8, 3, 12}));
+  const int32_t empty[4] = {0, 0, 0, 0};
+  KuvSpriteSetRect(s, empty);
+  KuvSpriteGetInfo(s, info);
+  EXPECT_EQ(info[KUV_INFO_CELL_WIDTH], 3u);  // an empty rectangle leaves the cells alone
 }
 
 TEST_F(SpriteTest, LockNestsAndPixelsAreBgraRows) {

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "platform/list.h"
+#include "graphics/display_request.h"
 #include "script/call_records.h"
+#include "script/script_load.h"
 #include "support/engine_machine.h"
 
 namespace {
@@ -155,6 +157,27 @@ TEST(CallRecords, RetPopsTheFramesOfLpop) {
   EXPECT_EQ(m.ctx()->ebp, 70);
   EXPECT_EQ(m.ctx()->esp, 7);
   EXPECT_EQ(m.ctx()->framePopCount, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A display request queued and not yet applied when the engine resets is dropped with the call
+// records; records that cannot be made are logged.
+TEST(CallRecords, ResetDropsQueuedDisplayRequestsAndCallRecords) {
+  Program p;
+  p.end();
+  ScriptMachine m(p);
+  AdvContext* c = m.ctx();
+  AdvDisplayRequest request{};
+  request.dwCode = 0x030004;
+  EXPECT_EQ(AdvDisplayRequestPush(c, request), 1);
+  EXPECT_EQ(AdvDataEntryPush(c, ADV_TAG_DATA_ENTRY, 12, 0), 1);
+  EXPECT_EQ(KuvListGetDataCount(c->retStack, ADV_TAG_DISPLAY_REQUEST), 1);
+  AdvScriptReset(c);
+  EXPECT_EQ(KuvListGetDataCount(c->retStack, ADV_TAG_DISPLAY_REQUEST), 0);
+  EXPECT_EQ(KuvListGetDataCount(c->retStack, ADV_TAG_DATA_ENTRY), 0);
 }
 
 }  // namespace

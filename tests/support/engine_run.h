@@ -20,6 +20,13 @@ struct GameRun {
   std::vector<std::string> files_to_remove;  // game files removed after writing (load failures)
 };
 
+// A run of N frames.
+inline GameRun Frames(int n) {
+  GameRun run;
+  run.frames = n;
+  return run;
+}
+
 struct GameResult {
   int started = 0;                       // KuvInit's result
   int frames_seen = 0;                   // frames in which the engine task ran after its first step

@@ -86,11 +86,4 @@ bool decode_ogg(const uint8_t* data, size_t size, Pcm& out, std::string& error) 
   return ok;
 }
 
-bool decode_sound(const uint8_t* data, size_t size, Pcm& out, std::string& error) {
-  if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return decode_wav(data, size, out, error);
-  if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return decode_ogg(data, size, out, error);
-  out = Pcm{};
-  return fail(error, "neither WAV nor Ogg Vorbis");
-}
-
 }  // namespace kuv::audio

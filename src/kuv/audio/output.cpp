@@ -1,6 +1,6 @@
 // Where the mix goes: in a window to the SDL audio device (its callback pulls the mix); headless,
-// or without a device, audio_advance mixes exactly the time the clock has moved on. Either way
-// --audio-out captures what was mixed.
+// or without a device, audio_advance mixes along with the clock, so that sample n of the capture
+// is heard at n / 48000 s of the clock. Either way --audio-out captures the mix.
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,15 +18,23 @@ namespace kuv::audio {
 namespace {
 
 constexpr size_t kBlockFrames = 1024;
+constexpr uint64_t kFrameRate = 60;  // the virtual clock's frames per second
 
 struct Output {
   std::mutex capture_mutex;
   WavWriter capture;
   SDL_AudioDeviceID device = 0;
-  bool have_start = false;
-  uint64_t start_us = 0;
-  uint64_t mixed = 0;  // frames mixed since start_us
+  bool headless = true;
+  uint64_t mixed = 0;  // frames mixed since the clock started
 };
+
+// Headless, NOW is the start of a frame of the virtual clock (frame n at (n - 1) x 10^6 / 60 us);
+// the mix goes to the end of that frame: exactly 800 frames of sound per frame, so that a sound
+// started in frame n is heard from (n - 1) / 60 s on.
+uint64_t headless_target(uint64_t now_us) {
+  const uint64_t index = (now_us * kFrameRate + 999999) / 1000000;
+  return (index + 1) * (kOutputRate / kFrameRate);
+}
 
 Output& output() {
   static Output o;
@@ -93,6 +101,7 @@ using namespace kuv::audio;
 void audio_start(bool headless) {
   audio_stop();
   open_capture();
+  output().headless = headless;
   if (!headless) output().device = open_device();
 }
 
@@ -100,13 +109,7 @@ void audio_advance(uint64_t now_microseconds) {
   run_reserved_loads();
   Output& o = output();
   if (o.device) return;
-  if (!o.have_start) {
-    o.have_start = true;
-    o.start_us = now_microseconds;
-    return;
-  }
-  if (now_microseconds < o.start_us) return;
-  const uint64_t target = (now_microseconds - o.start_us) * kOutputRate / 1000000;
+  const uint64_t target = o.headless ? headless_target(now_microseconds) : now_microseconds * kOutputRate / 1000000;
   std::vector<float> block(kBlockFrames * 2);
   while (o.mixed < target) {
     const size_t frames = static_cast<size_t>(std::min<uint64_t>(kBlockFrames, target - o.mixed));
@@ -126,7 +129,6 @@ void audio_stop() {
     std::lock_guard<std::mutex> lock(o.capture_mutex);
     o.capture.close();
   }
-  o.have_start = false;
   o.mixed = 0;
   mixer().reset();
 }

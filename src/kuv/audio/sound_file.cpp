@@ -1,8 +1,7 @@
 // Sound files read through the platform's search path and decoded by content.
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "kuv/audio/pcm.h"
@@ -23,43 +22,34 @@ bool read_fd(int fd, size_t size, std::vector<uint8_t>& out) {
   return true;
 }
 
-// Without a file layer (the file family's stand-in answers 0), the name is read as a path.
-int read_by_path(const char* name, std::vector<uint8_t>& out) {
-  std::string path(name);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return -1;
-  std::fseek(file, 0, SEEK_END);
-  long size = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  bool ok = size >= 0 && static_cast<size_t>(size) <= kMaxFileBytes;
-  if (ok) {
-    out.resize(static_cast<size_t>(size));
-    ok = std::fread(out.data(), 1, out.size(), file) == out.size();
-  }
-  std::fclose(file);
-  return ok ? 1 : 0;
-}
-
-// 1 read, 0 present but unreadable, -1 absent.
-int read_file(const char* name, std::vector<uint8_t>& out) {
+// 1 read, 0 present but unreadable (ERROR says why), -1 absent.
+int read_file(const char* name, std::vector<uint8_t>& out, std::string& error) {
   uint32_t info[3] = {};
   const int fd = KuvFileCreate(name, info);
-  if (fd == 0) return read_by_path(name, out);
   if (fd < 0) return -1;
-  const bool ok = info[2] <= kMaxFileBytes && read_fd(fd, info[2], out);
+  const bool small = info[2] <= kMaxFileBytes;
+  const bool ok = small && read_fd(fd, info[2], out);
   ::close(fd);
+  if (!ok) error = small ? "read error" : "file too large";
   return ok ? 1 : 0;
 }
 
 }  // namespace
 
+bool decode_sound(const uint8_t* data, size_t size, Pcm& out, std::string& error) {
+  if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return decode_wav(data, size, out, error);
+  if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return decode_ogg(data, size, out, error);
+  out = Pcm{};
+  error = "neither WAV nor Ogg Vorbis";
+  return false;
+}
+
 bool load_sound_file(const char* name, Pcm& out) {
   if (!name || !*name) return false;
   std::vector<uint8_t> bytes;
-  const int read = read_file(name, bytes);
+  std::string error;
+  const int read = read_file(name, bytes, error);
   if (read < 0) return false;
-  std::string error = "read error";
   if (read > 0 && decode_sound(bytes.data(), bytes.size(), out, error)) return true;
   KuvDebugPrintf(KUV_LOG_ERROR, 0, "sound: cannot load %s: %s", name, error.c_str());
   return false;

@@ -88,7 +88,10 @@ void acquire(std::unique_lock<std::mutex>& lock, int depth) {
   s.lock_waiters.pop_front();
   s.lock_owner = self;
   s.lock_depth = depth;
-  if (self == s.worker_id) ++s.worker_grants;
+  if (self == s.worker_id) {
+    ++s.worker_grants;
+    s.changed.notify_all();  // the frame thread may wait for this turn
+  }
 }
 
 void lock_enter(std::unique_lock<std::mutex>& lock) {
@@ -232,9 +235,6 @@ void give_work_thread_a_turn() {
     return s.worker_grants != grants || !s.job_running || s.worker_parked;
   });
 }
-
-void render_lock_enter() { KuvRenderLockEnter(); }
-void render_lock_leave() { KuvRenderLockLeave(); }
 
 }  // namespace kuv
 

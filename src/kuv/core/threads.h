@@ -1,5 +1,5 @@
 // The platform's threads: the main (frame) thread, the one work thread, the window jobs that
-// other threads hand to the main thread, and the recursive render lock.
+// other threads hand to the main thread, and the recursive render lock (KuvRenderLockEnter/Leave).
 #pragma once
 
 namespace kuv {
@@ -18,9 +18,5 @@ void run_window_jobs();
 // (at most a few ms) until the job has had the render lock once, so a job makes progress every
 // frame as it would between the frames of a window.
 void give_work_thread_a_turn();
-
-// The render lock on behalf of the main thread.
-void render_lock_enter();
-void render_lock_leave();
 
 }  // namespace kuv

@@ -32,6 +32,7 @@ KuvWindowRect desktop_without_window() {
   if (SDL_GetDisplayUsableBounds(0, &r) == 0 || SDL_GetDisplayBounds(0, &r) == 0)
     rect = KuvWindowRect{r.x, r.y, r.x + r.w, r.y + r.h};
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   return rect;
 }
 

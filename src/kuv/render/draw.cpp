@@ -16,6 +16,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kNearestOption = 0xFFFFFFFFu;
+constexpr int64_t kFarOut = int64_t{1} << 29;
 
 int32_t clamp_int(double v) { return static_cast<int32_t>(std::clamp(v, -1e9, 1e9)); }
 
@@ -32,6 +33,8 @@ Placement place_sprite(Sprite& s, uint32_t now) {
   p.colour = (colour & 0x00FFFFFFu) | (alpha << 24);
   p.left = info_int(s, KUV_INFO_RECT_LEFT);
   p.top = info_int(s, KUV_INFO_RECT_TOP);
+  // A rectangle this far out holds no pixel of any sprite (a side is at most 2^26).
+  if (std::abs(int64_t{p.left}) > kFarOut || std::abs(int64_t{p.top}) > kFarOut) return p;
   int64_t rw = int64_t{info_int(s, KUV_INFO_RECT_RIGHT)} - p.left;
   int64_t rh = int64_t{info_int(s, KUV_INFO_RECT_BOTTOM)} - p.top;
   if (rw <= 0 || rh <= 0 || rw > kMaxSide || rh > kMaxSide) return p;
@@ -57,8 +60,8 @@ Placement place_sprite(Sprite& s, uint32_t now) {
   p.exact = unit || p.option == kNearestOption;
   p.visible = true;
   if (p.simple) {
-    p.x = clamp_int(std::lround(x));
-    p.y = clamp_int(std::lround(y));
+    p.x = clamp_int(std::round(x));
+    p.y = clamp_int(std::round(y));
     p.box = {p.x, p.y, clamp_int(static_cast<double>(p.x) + p.rw), clamp_int(static_cast<double>(p.y) + p.rh)};
     return p;
   }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -15,7 +16,6 @@
 #include "platform/render.h"
 
 using namespace kuv::render;
-
 
 namespace {
 

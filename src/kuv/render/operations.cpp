@@ -9,14 +9,15 @@ using namespace kuv::render;
 
 namespace {
 
-// A region of w x h pixels at (x, y) in dst and (sx, sy) in src, clipped to both.
+// A region of w x h pixels at (x, y) in dst and (sx, sy) in src, clipped to both (in 64 bits, so
+// that no value from a script can overflow).
 struct Region {
-  int32_t x, y, sx, sy, w, h;
+  int64_t x, y, sx, sy, w, h;
 };
 
 bool clip_region(const Sprite& dst, const Sprite& src, Region& r) {
-  auto cut = [](int32_t& a, int32_t& b, int32_t& len) {
-    int32_t d = std::max({0, -a, -b});
+  auto cut = [](int64_t& a, int64_t& b, int64_t& len) {
+    int64_t d = std::max({int64_t{0}, -a, -b});
     a += d, b += d, len -= d;
   };
   cut(r.x, r.sx, r.w);
@@ -80,7 +81,10 @@ int32_t each_pixel(KuvHandle dst_h, int32_t x, int32_t y, int32_t w, int32_t h, 
 template <class F>
 int32_t each_own_pixel(KuvHandle dst_h, int32_t x, int32_t y, int32_t w, int32_t h, F&& f) {
   return with_sprite(dst_h, 0, [&](Sprite& s) {
-    Box b = intersect(Box{0, 0, s.width, s.height}, Box{x, y, x + std::max(w, 0), y + std::max(h, 0)});
+    auto end = [](int32_t a, int32_t len) {
+      return static_cast<int32_t>(std::min<int64_t>(int64_t{a} + std::max(len, 0), INT32_MAX));
+    };
+    Box b = intersect(Box{0, 0, s.width, s.height}, Box{x, y, end(x, w), end(y, h)});
     uint32_t* px = sprite_pixels(s);
     for (int32_t j = b.y0; j < b.y1; ++j)
       for (int32_t i = b.x0; i < b.x1; ++i) f(px[static_cast<size_t>(j) * s.width + i]);

@@ -107,7 +107,13 @@ KuvHandle KuvSpriteCopy(KuvHandle, KuvHandle source, const int32_t* source_rect,
   Box src = source_rect ? Box{source_rect[0], source_rect[1], source_rect[2], source_rect[3]}
                         : Box{0, 0, from->width, from->height};
   Box dst{target_rect[0], target_rect[1], target_rect[2], target_rect[3]};
-  if (src.empty() || dst.empty() || dst.x1 > kMaxImageSide || dst.y1 > kMaxImageSide) return 0;
+  auto sane = [](const Box& b) {
+    for (int32_t v : {b.x0, b.y0, b.x1, b.y1})
+      if (v < -kMaxImageSide || v > 4 * kMaxImageSide) return false;
+    return true;
+  };
+  if (src.empty() || dst.empty() || !sane(src) || !sane(dst) || dst.x1 > kMaxImageSide || dst.y1 > kMaxImageSide)
+    return 0;
   KuvHandle h = sprite_create(std::max(0, dst.x1), std::max(0, dst.y1), priority, false);
   Sprite* to = sprite_get(h);
   if (!to) return 0;
@@ -229,7 +235,8 @@ int32_t KuvTargetRenderListDraw() {
   if (!target || target->pixels.empty()) return 0;
   float tx = info_float(*target, KUV_INFO_X) + info_int(*target, KUV_INFO_OFFSET_X);
   float ty = info_float(*target, KUV_INFO_Y) + info_int(*target, KUV_INFO_OFFSET_Y);
-  int32_t ix = static_cast<int32_t>(std::lround(tx)), iy = static_cast<int32_t>(std::lround(ty));
+  auto whole = [](float v) { return std::isfinite(v) ? static_cast<int32_t>(std::clamp(std::round(v), -1e9f, 1e9f)) : 0; };
+  int32_t ix = whole(tx), iy = whole(ty);
   uint32_t now = now_ms();
   for (size_t i = 1; i < list.size(); ++i) {
     Sprite* s = sprite_get(list[i]);

@@ -20,6 +20,8 @@ void put_float(Sprite& s, int word, float value) {
   put(s, word, bits);
 }
 
+int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 // The rectangle of cell (x, y): the grid starts at the rect offset, cells are the cell size
 // (the whole sprite when the cell size is 0).
 void select_cell(Sprite& s, int32_t x, int32_t y) {
@@ -28,13 +30,12 @@ void select_cell(Sprite& s, int32_t x, int32_t y) {
   if (ch <= 0) ch = s.height;
   int64_t left = info_int(s, KUV_INFO_RECT_OFFSET_X) + int64_t{x} * cw;
   int64_t top = info_int(s, KUV_INFO_RECT_OFFSET_Y) + int64_t{y} * ch;
-  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
   put_int(s, KUV_INFO_CELL_X, x);
   put_int(s, KUV_INFO_CELL_Y, y);
-  put_int(s, KUV_INFO_RECT_LEFT, clamp(left));
-  put_int(s, KUV_INFO_RECT_TOP, clamp(top));
-  put_int(s, KUV_INFO_RECT_RIGHT, clamp(left + cw));
-  put_int(s, KUV_INFO_RECT_BOTTOM, clamp(top + ch));
+  put_int(s, KUV_INFO_RECT_LEFT, clamp32(left));
+  put_int(s, KUV_INFO_RECT_TOP, clamp32(top));
+  put_int(s, KUV_INFO_RECT_RIGHT, clamp32(left + cw));
+  put_int(s, KUV_INFO_RECT_BOTTOM, clamp32(top + ch));
 }
 
 }  // namespace
@@ -120,10 +121,17 @@ int32_t KuvSpriteSetCenterOffset(KuvHandle sprite, int32_t x, int32_t y) {
   });
 }
 
+// A rectangle that is not empty also becomes the cell size, so that KuvSpriteRectSetPos then steps
+// through cells of the size shown.
 int32_t KuvSpriteSetRect(KuvHandle sprite, const int32_t* rect) {
   if (!rect) return 0;
   return with_sprite(sprite, 0, [&](Sprite& s) {
     for (int i = 0; i < 4; ++i) put_int(s, KUV_INFO_RECT_LEFT + i, rect[i]);
+    int64_t w = int64_t{rect[2]} - rect[0], h = int64_t{rect[3]} - rect[1];
+    if (w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX) {
+      put_int(s, KUV_INFO_CELL_WIDTH, static_cast<int32_t>(w));
+      put_int(s, KUV_INFO_CELL_HEIGHT, static_cast<int32_t>(h));
+    }
     return 1;
   });
 }
@@ -148,14 +156,14 @@ int32_t KuvSpriteRectSetPos(KuvHandle sprite, int32_t cell_x, int32_t cell_y) {
 // Moves the cell grid's origin; the visible rectangle moves with it.
 int32_t KuvSpriteSetOffsetRect(KuvHandle sprite, int32_t x, int32_t y) {
   return with_sprite(sprite, 0, [&](Sprite& s) {
-    int32_t w = info_int(s, KUV_INFO_RECT_RIGHT) - info_int(s, KUV_INFO_RECT_LEFT);
-    int32_t h = info_int(s, KUV_INFO_RECT_BOTTOM) - info_int(s, KUV_INFO_RECT_TOP);
+    int64_t w = int64_t{info_int(s, KUV_INFO_RECT_RIGHT)} - info_int(s, KUV_INFO_RECT_LEFT);
+    int64_t h = int64_t{info_int(s, KUV_INFO_RECT_BOTTOM)} - info_int(s, KUV_INFO_RECT_TOP);
     put_int(s, KUV_INFO_RECT_OFFSET_X, x);
     put_int(s, KUV_INFO_RECT_OFFSET_Y, y);
     put_int(s, KUV_INFO_RECT_LEFT, x);
     put_int(s, KUV_INFO_RECT_TOP, y);
-    put_int(s, KUV_INFO_RECT_RIGHT, x + w);
-    put_int(s, KUV_INFO_RECT_BOTTOM, y + h);
+    put_int(s, KUV_INFO_RECT_RIGHT, clamp32(x + w));
+    put_int(s, KUV_INFO_RECT_BOTTOM, clamp32(y + h));
     return 1;
   });
 }

@@ -56,9 +56,13 @@ class HandleTable {
     }
   }
 
+  // Drops every object; the generations stay, so handles of before never name a later object.
   void clear() {
-    slots_.clear();
-    free_.clear();
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      if (!slots_[i].object) continue;
+      slots_[i].object.reset();
+      free_.push_back(static_cast<uint32_t>(i));
+    }
   }
 
  private:

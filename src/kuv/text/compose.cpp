@@ -1,6 +1,7 @@
 #include "kuv/text/compose.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kuv::text {
 namespace {
@@ -27,6 +28,14 @@ void compose_plane(uint32_t* pixels, int pitch, int x, int y, int x0, int x1, in
     const uint8_t* cov = plane.data() + static_cast<size_t>(row) * width;
     uint32_t* dst = pixels + static_cast<size_t>(y + row) * pitch;
     for (int col = x0; col < x1; ++col) {
+      if (col + 8 <= x1) {
+        uint64_t eight;
+        std::memcpy(&eight, cov + col, 8);
+        if (eight == 0) {  // skip blank stretches of the glyph eight pixels at a time
+          col += 7;
+          continue;
+        }
+      }
       const unsigned c = cov[col];
       const unsigned sa = ca == 255 ? c : (c * ca + 127) / 255;
       uint32_t& out = dst[x + col];

@@ -82,6 +82,7 @@ bool decode_tga_coverage(const uint8_t* data, size_t size, ExSheet& sheet) {
 void ex_sheet_render(const ExSheet& sheet, uint32_t n, int size, Coverage& out) {
   out.width = out.height = size;
   out.alpha.assign(static_cast<size_t>(size) * size, 0);
+  out.ink_all();
   const int cell = sheet.cell_size();
   if (cell <= 0 || n >= static_cast<uint32_t>(sheet.cells())) return;
   const int cx = static_cast<int>(n % 16) * cell, cy = static_cast<int>(n / 16) * cell;

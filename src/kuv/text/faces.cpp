@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "platform/log.h"
 
@@ -113,24 +114,24 @@ int baseline(FT_Face ft, int size) {
   return static_cast<int>((static_cast<long long>(size) * asc + (asc - desc) / 2) / (asc - desc));
 }
 
+// Places the glyph's bitmap into the cell (clipped to it) and notes where it lies.
 void copy_bitmap(const FT_Bitmap& bitmap, int left, int top, Coverage& out) {
-  for (unsigned row = 0; row < bitmap.rows; ++row) {
-    const int y = top + static_cast<int>(row);
-    if (y < 0 || y >= out.height) continue;
-    const unsigned char* src = bitmap.buffer + static_cast<long>(row) * bitmap.pitch;
-    for (unsigned col = 0; col < bitmap.width; ++col) {
-      const int x = left + static_cast<int>(col);
-      if (x < 0 || x >= out.width) continue;
-      uint8_t a = 0;
-      if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-        a = src[col];
-      } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-        a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+  const int x0 = std::max(left, 0), x1 = std::min(left + static_cast<int>(bitmap.width), out.width);
+  const int y0 = std::max(top, 0), y1 = std::min(top + static_cast<int>(bitmap.rows), out.height);
+  if (x0 >= x1 || y0 >= y1 || !bitmap.buffer) return;
+  for (int y = y0; y < y1; ++y) {
+    const unsigned char* src = bitmap.buffer + static_cast<long>(y - top) * bitmap.pitch;
+    uint8_t* dst = out.alpha.data() + static_cast<size_t>(y) * out.width;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      std::memcpy(dst + x0, src + (x0 - left), static_cast<size_t>(x1 - x0));
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+      for (int x = x0; x < x1; ++x) {
+        const int col = x - left;
+        dst[x] = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
       }
-      uint8_t& d = out.alpha[static_cast<size_t>(y) * out.width + x];
-      d = std::max(d, a);
     }
   }
+  out.ink_x0 = x0, out.ink_x1 = x1, out.ink_y0 = y0, out.ink_y1 = y1;
 }
 
 }  // namespace
@@ -213,6 +214,8 @@ void face_render(const FaceChoice& face, uint32_t code_point, int size, bool ful
   out.width = full_width ? size : face_half_advance(face, code_point, size);
   out.height = size;
   out.alpha.assign(static_cast<size_t>(out.width) * out.height, face.slot == 3 ? 255 : 0);
+  out.ink_x0 = out.ink_y0 = out.ink_x1 = out.ink_y1 = 0;
+  if (face.slot == 3) out.ink_all();
   if (face.slot == 3 || code_point == 0) return;
   FT_Face ft = usable(face.slot);
   if (!ft) return;

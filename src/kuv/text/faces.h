@@ -12,6 +12,9 @@ struct Coverage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> alpha;  // width * height, rows top-down
+  // The part that can hold coverage (x1 <= x0 when none).
+  int ink_x0 = 0, ink_y0 = 0, ink_x1 = 0, ink_y1 = 0;
+  void ink_all() { ink_x0 = ink_y0 = 0, ink_x1 = width, ink_y1 = height; }
 };
 
 // Which face a font type draws with; the id changes when the face behind it changes, so that

@@ -34,19 +34,18 @@ std::vector<uint8_t> dilate(const std::vector<uint8_t>& plane, int w, int h) {
   return out;
 }
 
-// The bounds of the nonzero coverage of both planes.
-void find_ink(Glyph& g) {
-  g.ink_x0 = g.width, g.ink_y0 = g.height, g.ink_x1 = 0, g.ink_y1 = 0;
-  for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) {
-      const size_t i = static_cast<size_t>(y) * g.width + x;
-      if (g.body[i] == 0 && (g.edge.empty() || g.edge[i] == 0)) continue;
-      g.ink_x0 = std::min(g.ink_x0, x);
-      g.ink_x1 = std::max(g.ink_x1, x + 1);
-      g.ink_y0 = std::min(g.ink_y0, y);
-      g.ink_y1 = std::max(g.ink_y1, y + 1);
-    }
+// Where the glyph can hold coverage: the cell's ink moved and grown by the effect.
+void place_ink(const Coverage& cell, int effect, Glyph& g) {
+  if (cell.ink_x1 <= cell.ink_x0 || cell.ink_y1 <= cell.ink_y0) {
+    g.ink_x0 = g.ink_y0 = g.ink_x1 = g.ink_y1 = 0;
+    return;
   }
+  // The effects reach 0 (plain), 2 (edge, shadow) or 4 (both) past the cell's ink to the right and below.
+  const int grow = (effect >= 1 && effect <= 3) ? effect_reach(effect) : 0;
+  g.ink_x0 = cell.ink_x0;
+  g.ink_y0 = cell.ink_y0;
+  g.ink_x1 = std::min(cell.ink_x1 + grow, g.width);
+  g.ink_y1 = std::min(cell.ink_y1 + grow, g.height);
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ void build_glyph(const Coverage& cell, int effect, Glyph& out) {
   out.edge.clear();
   if (effect < 1 || effect > 3) {
     out.body = cell.alpha;
-    find_ink(out);
+    place_ink(cell, effect, out);
     return;
   }
   // Edge styles move the body one pixel in so that the outline stays inside the cell.
@@ -90,7 +89,7 @@ void build_glyph(const Coverage& cell, int effect, Glyph& out) {
     out.edge = outline;
     place_max(part, w, h, out.edge, out.width, 2, 2);
   }
-  find_ink(out);
+  place_ink(cell, effect, out);
 }
 
 const Glyph* GlyphCache::find(const GlyphKey& key) const {

@@ -64,7 +64,12 @@ class SdlBackend : public Backend {
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (params.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     full_screen_ = params.full_screen != 0;
-    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    if (on_desktop(params.window_x, params.window_y, w, h)) {
+      x = params.window_x;
+      y = params.window_y;
+    }
+    window_ = SDL_CreateWindow("", x, y, w, h, flags);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_)
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -87,7 +92,11 @@ class SdlBackend : public Backend {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (video_) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+      // The last user of SDL also lets it free what it keeps besides (its D-Bus link).
+      if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
     video_ = false;
   }
 
@@ -220,6 +229,14 @@ class SdlBackend : public Backend {
   void* native_window() override { return window_; }
 
  private:
+  // Whether a window at (x, y) of w x h lies whole on the primary display (a stored position of a
+  // display that is gone is not used).
+  static bool on_desktop(int x, int y, int w, int h) {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return false;
+    return x >= r.x && y >= r.y && x + w <= r.x + r.w && y + h <= r.y + r.h;
+  }
+
   // The part of the window's drawable that shows the game screen.
   SDL_Rect picture_rect() const {
     int dw = game_w_, dh = game_h_;

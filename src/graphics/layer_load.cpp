@@ -1,0 +1,266 @@
+#include "graphics/layer_load.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/context.h"
+#include "graphics/display_request.h"
+#include "graphics/image.h"
+#include "graphics/layer.h"
+#include "graphics/layout.h"
+#include "graphics/sprite_load.h"
+#include "platform/log.h"
+#include "platform/memory.h"
+#include "platform/render.h"
+#include "platform/sprite.h"
+#include "script/operands.h"
+#include "script/value_stack.h"
+
+namespace {
+
+AdvWorkSubmit g_submit = nullptr;
+uint32_t g_loadTicket[ADV_LAYER_COUNT];
+
+float InfoFloat(const uint32_t* info, int word) {
+  float f;
+  std::memcpy(&f, &info[word], sizeof f);
+  return f;
+}
+
+// Steps 3 to 5: the name (the layout's file when a record exists) and the priority.
+struct NameAndLayout {
+  char name[33] = {};
+  AdvLayoutRecord layout = {};
+  int32_t priority = 0;
+};
+
+NameAndLayout ResolveName(AdvContext* c, int32_t file, int32_t layer, int32_t priority_offset) {
+  NameAndLayout r;
+  AdvGetFileName(c, r.name, static_cast<uint32_t>(file), true);
+  r.name[32] = 0;
+  r.priority = c->priorityBase - layer + 4999 - priority_offset;
+  if (AdvLayoutFind(r.name, &r.layout)) {
+    std::memset(r.name, 0, sizeof r.name);
+    std::memcpy(r.name, r.layout.szFile, 32);
+    r.priority += r.layout.lPriorityClass * ADV_LAYOUT_PRIORITY_STEP;
+  }
+  return r;
+}
+
+// Step 8 without the position: rotation, scale and colour from the sprite or the layout.
+void TakeLook(AdvImage* image, const uint32_t* info, const AdvLayoutRecord& layout) {
+  for (int k = 0; k < 3; ++k) {
+    image->t.frotation[k] = InfoFloat(info, KUV_INFO_ROTATE_X + k);
+    image->t.rotation[k] = static_cast<int32_t>(image->t.frotation[k]);
+  }
+  if (layout.dwFlags & ADV_LAYOUT_SCALE) {
+    image->t.scale[0] = image->t.scale[1] = static_cast<float>(layout.lScale) / 100.0f;
+  } else {
+    image->t.scale[0] = InfoFloat(info, KUV_INFO_SCALE_X);
+    image->t.scale[1] = InfoFloat(info, KUV_INFO_SCALE_Y);
+  }
+  image->t.dwColour = (layout.dwFlags & ADV_LAYOUT_COLOUR) ? layout.dwColour : info[KUV_INFO_COLOR];
+}
+
+void SetPos(AdvImage* image, int32_t x, int32_t y, int32_t z) {
+  image->t.pos[0] = x;
+  image->t.pos[1] = y;
+  image->t.pos[2] = z;
+  image->t.fpos[0] = static_cast<float>(x);
+  image->t.fpos[1] = static_cast<float>(y);
+  image->t.fpos[2] = static_cast<float>(z);
+}
+
+void Place(AdvContext* c, AdvImage* image, const uint32_t* info, const AdvLayoutRecord& layout,
+           const AdvLayerLoadSpec& spec) {
+  const float own_x = InfoFloat(info, KUV_INFO_X), own_y = InfoFloat(info, KUV_INFO_Y);
+  switch (spec.placement) {
+    case ADV_PLACE_SLOT: {
+      int32_t x, y;
+      AdvCalcSlotPos(image->hSprite, spec.slot, spec.anchor, &x, &y);
+      SetPos(image, x + layout.lX, y + layout.lY, 0);
+      break;
+    }
+    case ADV_PLACE_EXPLICIT:
+      if (spec.x == 0xFFFF && spec.y == 0xFFFF) {
+        SetPos(image, static_cast<int32_t>(own_x) + layout.lX, static_cast<int32_t>(own_y) + layout.lY, 0);
+        image->t.fpos[0] = own_x + static_cast<float>(layout.lX);
+        image->t.fpos[1] = own_y + static_cast<float>(layout.lY);
+      } else {
+        SetPos(image, spec.x + layout.lX, spec.y + layout.lY, spec.z);
+      }
+      break;
+    case ADV_PLACE_FACE: {
+      const AdvFaceSlot& face = c->faces[spec.face];
+      int32_t x, y;
+      if (face.lAnchorX != -1 && face.lAnchorY != -1) {
+        x = face.lAnchorX - static_cast<int32_t>(info[KUV_INFO_CELL_WIDTH] >> 1);
+        y = face.lAnchorY - static_cast<int32_t>(info[KUV_INFO_CELL_HEIGHT]);
+      } else {
+        x = static_cast<int32_t>(own_x);
+        y = static_cast<int32_t>(own_y);
+      }
+      SetPos(image, x + spec.dx, y + spec.dy, 0);
+      image->t.posOffset[0] = layout.lX;
+      image->t.posOffset[1] = layout.lY;
+      image->t.fposOffset[0] = static_cast<float>(layout.lX);
+      image->t.fposOffset[1] = static_cast<float>(layout.lY);
+      break;
+    }
+  }
+}
+
+void KeepFileName(AdvContext* c, AdvImage* image, int32_t file) {
+  image->lFileNo = file;
+  if (static_cast<uint32_t>(file) & ADV_FILE_STRING_VARIABLE) {
+    char name[32] = {};
+    AdvGetFileName(c, name, static_cast<uint32_t>(file), false);
+    std::memcpy(image->szFileName, name, 32);
+  }
+}
+
+// Step 1: an image kept for a transition goes alone; otherwise the layer is cleared.
+void PrepareLayer(AdvContext* c, AdvLayer* layer, const AdvLayerLoadSpec& spec) {
+  if (layer->bCopied) {
+    AdvImageReleaseNow(layer->lpImage);
+    layer->lpImage = nullptr;
+    if (spec.clearOpSlots) {
+      for (AdvLayerSlot& slot : layer->slots)
+        if (slot.dwType & ~ADV_SLOT_CHILD) std::memset(&slot, 0, sizeof slot);
+    }
+  } else if (layer->lpImage) {
+    AdvLayerClear(c, spec.layer);
+  }
+}
+
+}  // namespace
+
+int AdvLayerLoadImage(AdvContext* c, const AdvLayerLoadSpec& spec) {
+  AdvLayer* layer = AdvLayerGet(c, spec.layer);
+  if (!layer) return 0;
+  PrepareLayer(c, layer, spec);
+  if (static_cast<uint32_t>(spec.file) == ADV_FILE_NONE) return 1;
+  const int32_t offset = spec.placement == ADV_PLACE_FACE ? c->faces[spec.face].lPriorityOffset : 0;
+  NameAndLayout r = ResolveName(c, spec.file, spec.layer, offset);
+  int32_t w, h;
+  AdvScreenSize(&w, &h);
+  AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, spec.layer);
+  if (!image) return 0;
+  image->hSprite = AdvSpriteLoadUnlocked(r.name, w, h, r.priority);
+  if (!image->hSprite) {
+    AdvImageReleaseNow(image);
+    return 0;
+  }
+  uint32_t info[KUV_INFO_WORDS] = {};
+  KuvSpriteGetInfo(image->hSprite, info);
+  Place(c, image, info, r.layout, spec);
+  TakeLook(image, info, r.layout);
+  KeepFileName(c, image, spec.file);
+  AdvImageApplyLayout(image, r.layout, 0xFFFFFFFF);
+  layer->lpImage = image;
+  AdvImageApply(image);
+  AdvDisplayRequestQueue(c, spec.request, spec.layer);
+  return 1;
+}
+
+AdvSpriteLoadJobRecord* AdvSpriteLoadPrepare(AdvContext* c, int32_t file, int32_t n, int32_t sync) {
+  AdvLayer* layer = AdvLayerGet(c, n);
+  if (!layer) return nullptr;
+  if (layer->lpImage) AdvLayerClear(c, n);
+  auto* record = static_cast<AdvSpriteLoadJobRecord*>(KuvMemoryAlloc(sizeof(AdvSpriteLoadJobRecord), 1));
+  if (!record) return nullptr;
+  AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, n);
+  if (!image) {
+    KuvMemoryFree(record);
+    return nullptr;
+  }
+  layer->lpImage = image;
+  // Set before the job is handed over, so that a clear in between waits for it.
+  layer->dwFlags = ADV_LAYER_LOAD_PENDING;
+  *record = {c, file, n, sync, ++g_loadTicket[n]};
+  return record;
+}
+
+void AdvSpriteLoadSetSubmit(AdvWorkSubmit submit) { g_submit = submit; }
+
+int AdvSpriteLoadSubmit(KuvWorkProc proc, void* arg) {
+  return g_submit ? g_submit(proc, arg) : KuvAttachWorkProcess(proc, arg);
+}
+
+namespace {
+
+// The job's results, written while it holds the render lock. The layer may have been cleared
+// while the lock was left for the load (a clear gives up waiting after 3000 ms): then the
+// sprite is not wanted any more.
+void StoreLoadResult(AdvContext* c, const AdvSpriteLoadJobRecord& job, AdvImage* image, uint32_t sprite,
+                     const NameAndLayout& r) {
+  AdvLayer* layer = &c->layers[job.layer];
+  if (layer->lpImage != image || !AdvImageLive(image) || !(layer->dwFlags & ADV_LAYER_LOAD_PENDING) ||
+      g_loadTicket[job.layer] != job.ticket) {
+    if (sprite) KuvSpriteRelease(KuvRenderGetActive(), sprite);
+    return;
+  }
+  if (!sprite) {
+    AdvImageReleaseNow(image);
+    layer->lpImage = nullptr;
+    layer->dwFlags &= ~ADV_LAYER_LOAD_PENDING;
+    return;
+  }
+  image->hSprite = sprite;
+  uint32_t info[KUV_INFO_WORDS] = {};
+  KuvSpriteGetInfo(sprite, info);
+  const float own_x = InfoFloat(info, KUV_INFO_X), own_y = InfoFloat(info, KUV_INFO_Y);
+  image->t.pos[0] = static_cast<int32_t>(own_x) + r.layout.lX;
+  image->t.pos[1] = static_cast<int32_t>(own_y) + r.layout.lY;
+  image->t.fpos[0] = static_cast<float>(r.layout.lX) + own_x;
+  image->t.fpos[1] = static_cast<float>(r.layout.lY) + own_y;
+  TakeLook(image, info, r.layout);
+  KeepFileName(c, image, job.file);
+  AdvImageApplyLayout(image, r.layout, 0xFFFFFFFF);
+  image->lFileNo = job.file;  // the completion mark, written last
+  layer->dwFlags &= ~ADV_LAYER_LOAD_PENDING;
+}
+
+}  // namespace
+
+void AdvSpriteLoadJob(void* arg) {
+  auto* record = static_cast<AdvSpriteLoadJobRecord*>(arg);
+  const AdvSpriteLoadJobRecord job = *record;
+  KuvMemoryFree(record);
+  KuvRenderLockEnter();
+  AdvContext* c = job.context;
+  AdvLayer* layer = AdvLayerGet(c, job.layer);
+  AdvImage* image = layer ? layer->lpImage : nullptr;
+  if (image && (layer->dwFlags & ADV_LAYER_LOAD_PENDING) && g_loadTicket[job.layer] == job.ticket) {
+    NameAndLayout r = ResolveName(c, job.file, job.layer, 0);
+    int32_t w, h;
+    AdvScreenSize(&w, &h);
+    const uint32_t sprite = AdvSpriteLoadUnlocked(r.name, w, h, r.priority);
+    StoreLoadResult(c, job, image, sprite, r);
+    KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_load  %s, %d, %d", r.name, job.layer, job.sync);
+  }
+  KuvRenderLockLeave();
+}
+
+void AdvLayerShowBlack(AdvContext* c, int32_t n) {
+  AdvLayer* layer = AdvLayerGet(c, n);
+  if (!layer) return;
+  if (layer->lpImage) {
+    AdvImageRelease(layer->lpImage);
+    layer->lpImage = nullptr;
+  } else {
+    AdvLayerClear(c, n);
+  }
+  int32_t w, h;
+  AdvScreenSize(&w, &h);
+  AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, n);
+  if (!image) return;
+  image->hSprite = AdvSpriteLoadUnlocked("#FF000000", w, h, c->priorityBase - n + 4999);
+  if (!image->hSprite) {
+    AdvImageReleaseNow(image);
+    return;
+  }
+  layer->lpImage = image;
+  AdvImageApply(image);
+  AdvDisplayRequestQueue(c, ADV_REQUEST_SP_SET_EX, n);
+}

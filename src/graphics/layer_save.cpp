@@ -1,0 +1,240 @@
+#include "graphics/layer_save.h"
+
+#include <cstring>
+
+#include "core/context.h"
+#include "graphics/anim.h"
+#include "graphics/image.h"
+#include "graphics/layer.h"
+#include "graphics/layout.h"
+#include "graphics/sprite_check.h"
+#include "graphics/sprite_load.h"
+#include "platform/log.h"
+#include "platform/sprite.h"
+#include "platform/time.h"
+#include "script/operands.h"
+
+namespace {
+
+constexpr uint32_t kFilterOptions[14] = {0, 1, 2, 3, 4, 0x105, 0x205, 0x305, 0x405, 0x505, 0x605, 0x705, 0x805,
+                                         0xFFFFFFFF};
+
+void AppendPiece(adv::ByteWriter& out, const adv::ByteWriter& piece, size_t limit) {
+  if (out.size() + piece.size() > limit) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "save buffer over");
+    return;
+  }
+  out.bytes(piece.data(), piece.size());
+}
+
+void WriteSlot(adv::ByteWriter& out, const AdvLayerSlot& s) {
+  out.u32(s.dwType);
+  out.i32(s.lSource);
+  for (int32_t v : s.p) out.i32(v);
+  out.bytes(s.szFileName, 32);
+  out.bytes(s.reserved, 8);
+}
+
+void ReadSlot(adv::ByteReader& in, AdvLayerSlot* s) {
+  s->dwType = in.u32();
+  s->lSource = in.i32();
+  for (int32_t& v : s->p) v = in.i32();
+  in.bytes(s->szFileName, 32);
+  in.bytes(s->reserved, 8);
+}
+
+void WriteLayer(AdvContext* c, int32_t n, adv::ByteWriter& out) {
+  const AdvLayer& layer = c->layers[n];
+  const AdvImage* image = layer.lpImage;
+  // The reader stops at a 0: nothing else may follow it, whatever the image says.
+  if (!image || layer.lTransitionState == ADV_TRANSITION_REMOVE || image->lFileNo == 0) {
+    out.u32(0);
+    return;
+  }
+  out.i32(image->lFileNo);
+  uint32_t info[KUV_INFO_WORDS] = {};
+  KuvSpriteGetInfo(image->hSprite, info);
+  for (uint32_t w : info) out.u32(w);
+  AdvImageTransformWrite(out, image->t);
+  uint8_t layout[ADV_LAYOUT_RECORD_BYTES];
+  AdvLayoutRecordWrite(image->layout, layout);
+  out.bytes(layout, sizeof layout);
+  out.u32(image->dwAnimeNo);
+  out.u32(layer.dwFlags);
+  out.i32(layer.lUserValue);
+  out.i32(layer.lShakeAxis);
+  out.i32(layer.lShakeAmplitude);
+  out.i32(layer.lShakeDuration);
+  out.u32(layer.dwShakeStart);
+  out.i32(layer.lMovieLoop);
+  for (const AdvLayerSlot& s : layer.slots) WriteSlot(out, s);
+  AdvLayerTextSave(c, n, out);
+  if (static_cast<uint32_t>(image->lFileNo) & 0x10000000u) out.bytes(image->szFileName, 32);
+}
+
+struct Restored {
+  int32_t file = 0;
+  uint32_t info[KUV_INFO_WORDS] = {};
+  uint32_t anime = 0;
+};
+
+// Step b: the fixed fields into the image and the layer.
+bool ReadFixed(adv::ByteReader& in, int32_t n, AdvLayer* layer, AdvImage* image, Restored* r) {
+  for (uint32_t& w : r->info) w = in.u32();
+  AdvImageTransformRead(in, &image->t);
+  uint8_t layout[ADV_LAYOUT_RECORD_BYTES] = {};
+  in.bytes(layout, sizeof layout);
+  AdvLayoutRecordRead(layout, &image->layout);
+  r->anime = in.u32();
+  layer->dwFlags = in.u32();
+  layer->lUserValue = in.i32();
+  layer->lShakeAxis = in.i32();
+  layer->lShakeAmplitude = in.i32();
+  layer->lShakeDuration = in.i32();
+  layer->dwShakeStart = in.u32();
+  layer->lMovieLoop = in.i32();
+  for (AdvLayerSlot& s : layer->slots) ReadSlot(in, &s);
+  if (r->anime > 128) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "*** ERROR load layer=%d dwAnimeNo=%d / lFileNo=%d / szFileName=%.32s", n,
+                   r->anime, r->file, image->szFileName);
+    r->anime = 0;
+  }
+  return in.ok();
+}
+
+// Steps d and e: the name (through the layout table), the sprite and its platform state.
+void LoadSprite(AdvContext* c, AdvImage* image, const Restored& r, AdvLayoutRecord* layout) {
+  char name[33] = {};
+  if (static_cast<uint32_t>(r.file) & 0x10000000u) {
+    std::memcpy(name, image->szFileName, 32);
+  } else {
+    AdvGetFileName(c, name, static_cast<uint32_t>(r.file), true);
+  }
+  name[32] = 0;
+  AdvLayoutRecord found;
+  if (AdvLayoutFind(name, &found)) {
+    *layout = found;
+    std::memset(name, 0, sizeof name);
+    std::memcpy(name, found.szFile, 32);
+  } else if (image->layout.dwFlags) {
+    *layout = image->layout;
+  } else {
+    *layout = {};
+  }
+  image->hSprite = AdvSpriteLoadUnlocked(name, static_cast<int32_t>(r.info[KUV_INFO_WIDTH]),
+                                         static_cast<int32_t>(r.info[KUV_INFO_HEIGHT]),
+                                         static_cast<int32_t>(r.info[KUV_INFO_PRIORITY]));
+  if (image->hSprite) KuvSpriteSetInfo(image->hSprite, r.info);
+  image->lFileNo = r.file;
+}
+
+// Step h: filters, shake, movie, layout.
+void RestoreLook(AdvContext*, AdvLayer* layer, AdvImage* image, const Restored& r, const AdvLayoutRecord& layout) {
+  if (!AdvSpriteFastSkip())
+    for (int bit = 1; bit <= 13; ++bit)
+      if (layer->dwFlags & (1u << bit)) KuvSpriteSetOption(image->hSprite, kFilterOptions[bit]);
+  if ((layer->dwFlags & ADV_LAYER_SHAKE) && layer->lShakeDuration == -1) layer->dwShakeStart = KuvtimeGetTime();
+  if (layer->dwFlags & ADV_LAYER_MOVIE) KuvMSpritePlay(image->hSprite, layer->lMovieLoop);
+  if (r.anime) {
+    AdvImageApplyLayout(image, layout, ADV_LAYOUT_RENDER_MODE | ADV_LAYOUT_ANIME);
+    if (image->dwAnimeNo && AdvAnimNodeState(image->dwAnimeNo) == ADV_ANIM_LOADED) AdvAnimRun(image->dwAnimeNo);
+  } else {
+    AdvImageApplyLayout(image, layout, ADV_LAYOUT_RENDER_MODE);
+  }
+}
+
+bool LoadLayer(AdvContext* c, int32_t n, adv::ByteReader& in) {
+  Restored r;
+  r.file = in.i32();
+  if (!in.ok()) return false;
+  if (r.file == 0) return true;
+  AdvLayer* layer = &c->layers[n];
+  AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, n);
+  if (!image) return false;
+  if (!ReadFixed(in, n, layer, image, &r) || !AdvLayerTextLoad(c, n, in) ||
+      ((static_cast<uint32_t>(r.file) & 0x10000000u) && !in.bytes(image->szFileName, 32))) {
+    AdvImageReleaseNow(image);
+    return false;
+  }
+  AdvLayoutRecord layout;
+  LoadSprite(c, image, r, &layout);
+  layer->lpImage = image;
+  if (layer->dwFlags & ADV_LAYER_HAS_SLOTS) AdvLayerReplaySlots(c, n);
+  AdvLayerTextRedraw(c, n);
+  RestoreLook(c, layer, image, r, layout);
+  return true;
+}
+
+}  // namespace
+
+void AdvImageTransformWrite(adv::ByteWriter& out, const AdvImageTransform& t) {
+  for (int32_t v : t.pos) out.i32(v);
+  for (int32_t v : t.posOffset) out.i32(v);
+  for (int32_t v : t.rotation) out.i32(v);
+  for (int32_t v : t.rotationOffset) out.i32(v);
+  out.i32(t.bRect);
+  for (int32_t v : t.rect) out.i32(v);
+  for (float v : t.scale) out.f32(v);
+  for (float v : t.scaleOffset) out.f32(v);
+  out.u32(t.dwColour);
+  for (int16_t v : t.colourOffset) out.u16(static_cast<uint16_t>(v));
+  out.i32(t.lAspectType);
+  for (float v : t.fpos) out.f32(v);
+  for (float v : t.fposOffset) out.f32(v);
+  for (float v : t.frotation) out.f32(v);
+  for (float v : t.frotationOffset) out.f32(v);
+}
+
+void AdvImageTransformRead(adv::ByteReader& in, AdvImageTransform* t) {
+  for (int32_t& v : t->pos) v = in.i32();
+  for (int32_t& v : t->posOffset) v = in.i32();
+  for (int32_t& v : t->rotation) v = in.i32();
+  for (int32_t& v : t->rotationOffset) v = in.i32();
+  t->bRect = in.i32();
+  for (int32_t& v : t->rect) v = in.i32();
+  for (float& v : t->scale) v = in.f32();
+  for (float& v : t->scaleOffset) v = in.f32();
+  t->dwColour = in.u32();
+  for (int16_t& v : t->colourOffset) v = static_cast<int16_t>(in.u16());
+  t->lAspectType = in.i32();
+  for (float& v : t->fpos) v = in.f32();
+  for (float& v : t->fposOffset) v = in.f32();
+  for (float& v : t->frotation) v = in.f32();
+  for (float& v : t->frotationOffset) v = in.f32();
+}
+
+void AdvGraphicSave(AdvContext* c, adv::ByteWriter& out, size_t limit) {
+  adv::ByteWriter faces(128);
+  for (const AdvFaceSlot& f : c->faces) {
+    faces.i32(f.lLayer);
+    faces.i32(f.lPriorityOffset);
+    faces.i32(f.lAnchorX);
+    faces.i32(f.lAnchorY);
+  }
+  AppendPiece(out, faces, limit);
+  for (int32_t n = 0; n < ADV_LAYER_SAVED; ++n) {
+    adv::ByteWriter piece;
+    WriteLayer(c, n, piece);
+    if (out.size() + piece.size() > limit && piece.size() > 4) {
+      // A layer left out would shift every later one: it goes as absent when that still fits.
+      KuvDebugPrintf(KUV_LOG_ERROR, 0, "save buffer over");
+      piece = adv::ByteWriter();
+      piece.u32(0);
+    }
+    AppendPiece(out, piece, limit);
+  }
+}
+
+int AdvGraphicLoad(AdvContext* c, adv::ByteReader& in) {
+  for (AdvFaceSlot& f : c->faces) {
+    f.lLayer = in.i32();
+    f.lPriorityOffset = in.i32();
+    f.lAnchorX = in.i32();
+    f.lAnchorY = in.i32();
+  }
+  if (!in.ok()) return 0;
+  for (int32_t n = 0; n < ADV_LAYER_SAVED; ++n)
+    if (!LoadLayer(c, n, in)) return 0;
+  AdvFaceShow(c, 0);
+  return 1;
+}

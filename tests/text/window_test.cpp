@@ -1,0 +1,148 @@
+// The window commands, the window's save block, get_text and the read marks' bounds.
+#include <vector>
+
+#include "message_fixture.h"
+#include "script/value_stack.h"
+
+namespace message_test {
+namespace {
+
+TEST_F(MessageTest, TextInitRoundsTheWidthAndSizesTheTextSprite) {
+  Program p;
+  p.call("text_init", 0, {imm(24), imm(0), imm(0), imm(601), imm(100), imm(0), imm(0), imm(0)});
+  p.end();
+  Start(p);
+  machine_->Run();
+  EXPECT_EQ(window().lWidth, 604);
+  EXPECT_EQ(KuvSpriteGetWidth(window().lpText->hSprite), 1024);
+  EXPECT_EQ(KuvSpriteGetHeight(window().lpText->hSprite), 128);
+  EXPECT_EQ(window().lButtonGroup, -1);
+  EXPECT_LE(window().mask.lStride, 1024 + 8);
+}
+
+TEST_F(MessageTest, UninitReleasesEverythingAndDetachesTheButtonGroup) {
+  Program p;
+  Init(p);
+  p.call("set_text_mode", 0, {imm(1)});
+  p.call("text_set_btn", 0, {imm(0)});
+  p.call("text_uninit", 0);
+  p.end();
+  Start(p);
+  machine_->Run();
+  EXPECT_EQ(window().bInit, 0);
+  EXPECT_EQ(window().lButtonGroup, -1);
+  EXPECT_EQ(window().lpPage, nullptr);
+  EXPECT_EQ(window().mask.lpAlpha, nullptr);
+  EXPECT_EQ(AdvImagePoolAt(6)->hSprite, 0u);
+}
+
+TEST_F(MessageTest, GetTextStaysInsideTheStringVariables) {
+  Program p;
+  Init(p, 24, 600, 100);
+  p.call("text_h", 1, {none(), p.text("nm"), p.text(std::string(3000, 'a')), imm(-2)});
+  p.call("get_text", 2, {advasm::strvar(0), advasm::strvar(1), advasm::strvar(2)});
+  p.call("get_text", 3, {imm(0), advasm::strvar(1), advasm::strvar(2)});
+  p.end();
+  Start(p);
+  Frame(3);
+  EXPECT_EQ(machine_->reg(2), 1);
+  EXPECT_EQ(std::string(AdvGetVarString(ctx(), 0)), "nm");
+  EXPECT_EQ(std::string(AdvGetVarString(ctx(), 2)).size(), 2046u);
+  EXPECT_EQ(machine_->reg(3), 0);
+}
+
+TEST_F(MessageTest, ReadMarksOutsideTheTableAreNeitherKeptNorRead) {
+  Program p;
+  const advasm::Text far = p.text("far", 100000);
+  p.call("text_set_read", 0, {far});
+  p.call("text_is_read", 4, {far});
+  p.end();
+  Start(p);
+  machine_->Run();
+  EXPECT_EQ(machine_->reg(4), 0);
+}
+
+TEST_F(MessageTest, ANameColourMatchesOnlyItsExactName) {
+  Program p;
+  Init(p);
+  p.call("text_set_color", 0, {imm(2), p.text("Ann"), imm(0xFF0000), imm(0x000080)});
+  p.call("text_set_color", 7, {imm(16), p.text("Bob"), imm(0), imm(0)});
+  p.end();
+  Start(p);
+  machine_->Run();
+  EXPECT_EQ(machine_->reg(7), 0);
+  EXPECT_TRUE(machine_->log().has("over : text_set_color 16"));
+  window().dwColour = 1;
+  AdvTextColorByName(ctx(), "Anne");
+  EXPECT_EQ(window().dwColour, 1u);
+  AdvTextColorByName(ctx(), "Ann");
+  EXPECT_EQ(window().dwColour, 0xFF0000u);
+  EXPECT_EQ(window().dwEdgeColour, 0x000080u);
+}
+
+TEST_F(MessageTest, ModeTwoNeverShowsTheName) {
+  Program p;
+  Init(p);
+  p.call("set_text_mode", 0, {imm(2)});
+  p.call("text", 1, {none(), p.text("nm"), p.text("x"), imm(-1)});
+  p.end();
+  Start(p);
+  Frame();
+  uint32_t info[92] = {};
+  KuvSpriteGetInfo(window().lpName->hSprite, info);
+  EXPECT_EQ(info[KUV_INFO_SHOWN], 0u);
+  KuvSpriteGetInfo(window().lpText->hSprite, info);
+  EXPECT_EQ(info[KUV_INFO_SHOWN], 1u);
+}
+
+TEST_F(MessageTest, TheSaveBlockOfNoWindowIsOneWord) {
+  Program p;
+  p.end();
+  Start(p);
+  std::vector<uint8_t> buffer(64);
+  uint32_t position = 0;
+  AdvTextWindowSave(ctx(), buffer.data(), 64, &position);
+  EXPECT_EQ(position, 4u);
+}
+
+TEST_F(MessageTest, TheSaveBlockComesBackAndSkipsWhatDoesNotFit) {
+  Program p;
+  Init(p);
+  p.call("text", 1, {none(), p.text("Ann"), p.text(U8(u8"こんにちは")), imm(-1)});
+  p.end();
+  Start(p);
+  Frame();
+  std::vector<uint8_t> buffer(20000);
+  uint32_t position = 0;
+  AdvTextWindowSave(ctx(), buffer.data(), static_cast<uint32_t>(buffer.size()), &position);
+  // init, mode, icon mode, 36, page 4132, two transforms, frame and three icons "none", name,
+  // text, voice and the read colours.
+  EXPECT_EQ(position, 4u + 4 + 4 + 36 + 4132 + 148 * 2 + 4 * 4 + 260 + 4096 + 32 + 12);
+
+  AdvTextWindowRelease(ctx());
+  uint32_t read = 0;
+  ASSERT_EQ(AdvTextWindowLoad(ctx(), buffer.data(), position, &read), 1);
+  EXPECT_EQ(read, position);
+  EXPECT_EQ(window().bInit, 1);
+  EXPECT_EQ(window().lWidth, 600);
+  EXPECT_EQ(window().lFontSize, 24);
+  EXPECT_STREQ(window().szName, "Ann");
+  EXPECT_EQ(window().szText, Sjis(u8"こんにちは"));
+  EXPECT_EQ(window().lpFrame, nullptr);
+  EXPECT_EQ(window().dwContent & ADV_TEXT_HAS_NAME, ADV_TEXT_HAS_NAME);
+  EXPECT_EQ(window().lPenX, 24 * 5);
+
+  // A cut block is refused whole.
+  AdvTextWindowRelease(ctx());
+  read = 0;
+  EXPECT_EQ(AdvTextWindowLoad(ctx(), buffer.data(), position - 1, &read), 0);
+  EXPECT_EQ(window().bInit, 0);
+
+  uint32_t small = 0;
+  AdvTextWindowSave(ctx(), buffer.data(), 2, &small);
+  EXPECT_EQ(small, 0u);
+  EXPECT_TRUE(machine_->log().has("save buffer over"));
+}
+
+}  // namespace
+}  // namespace message_test
