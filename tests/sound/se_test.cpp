@@ -126,10 +126,11 @@ TEST_F(Se, WaitHoldsTheScriptAndBlocksInputUntilAClickFadesTheSoundOut) {
   machine().KeyDown(KUV_KEY_LBUTTON);
   Frames(1);
   machine().KeyUp(KUV_KEY_LBUTTON);
-  EXPECT_EQ(reg(50), 1);
   EXPECT_EQ(sound().lSeWaitChannel, 0);
   EXPECT_EQ(ctx()->buttons.dwInvalidTime, 0u);
   EXPECT_EQ(KuvSoundGetState(sound().se[0].hSound), KUV_SOUND_FADING_OUT);
+  Frames(1);  // the wait's end yielded; the script goes on in the next frame
+  EXPECT_EQ(reg(50), 1);
   EXPECT_EQ(ctx()->stackDepth, 0);
 }
 
