@@ -110,6 +110,15 @@ int main() {
     kuv::render_compose();
   });
   double still = median_ms([&] { kuv::render_compose(); });
+  // One opaque full-screen layer zoomed and turned a little (the general, sampled path).
+  for (size_t i = 1; i < sprites.size(); ++i) KuvSpriteViewCtrl(sprites[i], 0);
+  KuvSpriteSetScale(sprites[0], 1.1f, 1.1f);
+  KuvSpriteSetRotateEx(sprites[0], 0, 0, 5);
+  double turned = median_ms([&] {
+    flip ^= 1;
+    KuvSpriteSetCenterOffset(sprites[0], flip, 0);
+    kuv::render_compose();
+  });
 
   // The bandwidth bound: every picture's bytes copied once.
   std::vector<uint32_t> frame(static_cast<size_t>(kW) * kH);
@@ -139,6 +148,7 @@ int main() {
   std::printf("  every sprite changed : %8.3f ms\n", full);
   std::printf("  nothing changed      : %8.3f ms  (%.2f %% of a full frame)\n", still, 100.0 * still / full);
   std::printf("  copy all bytes once  : %8.3f ms  (%.1f MB)\n", copy, bytes / 1e6);
+  std::printf("  one layer zoomed+turned: %6.3f ms\n", turned);
   if (reference > 0)
     std::printf("  pixman OVER stack    : %8.3f ms\n", reference);
   else

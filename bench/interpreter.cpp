@@ -4,7 +4,7 @@
 // and the ratio.
 //   bench_interpreter [iterations]
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,9 +62,11 @@ double RunScript(const advasm::CompiledFiles& files, int32_t* result, int32_t* m
   AdvScriptReset(c);
   c->retStack = KuvListCreate();
   c->vm.loaded = 1;
-  auto start = std::chrono::steady_clock::now();
+  // Processor time, as Lua's os.clock measures it, so that waiting for a busy machine counts on
+  // neither side.
+  std::clock_t start = std::clock();
   AdvScriptRun(c);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
   *result = c->registers[0];
   *memory = c->userMemory[0];
   AdvScriptRelease(c);

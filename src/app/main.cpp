@@ -1,11 +1,13 @@
 // advrun: the runner. Loads the platform library from the executable's folder, lets it read the
-// platform options, and runs the game in its frame loop.
+// platform options, and starts the game as the engine's start-up does.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
-#include "app/placeholder_game.h"
+#include "app/first_run_window.h"
 #include "app/platform_binding.h"
 #include "app/runner.h"
+#include "core/startup.h"
 #include "os/config.h"
 #include "os/message_box.h"
 #include "os/text.h"
@@ -37,12 +39,9 @@ int main(int argc, char** argv) {
   }
   adv::configure_os_layer();
 
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.start = adv::placeholder_game_start;
-  if (!KuvInit(&params)) return 0;
-  adv::attach_os_layer_window();
-  KuvRun();
-  KuvUninit();
-  return 0;
+  AdvStartupHooks hooks;
+  hooks.first_run_choice = adv::first_run_choice;
+  hooks.after_init = adv::attach_os_layer_window;
+  hooks.command_line = adv::system_switches(argc, argv);
+  return AdvStartupRun(hooks);
 }

@@ -59,4 +59,27 @@ void configure_os_layer() {
 
 void attach_os_layer_window() { os::set_box_window(KuvGetWindowHandle()); }
 
+std::string system_switches(int argc, char** argv) {
+  const std::string game_folder = KuvGetGameFolder();
+  bool folder_seen = false;
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--", 0) == 0) {
+      const std::string name = arg.substr(2);
+      const char* value = KuvGetOptionValue(name.c_str());
+      const bool flag = name == "headless" || name == "box-font" || name == "help";
+      if (!flag && value && i + 1 < argc && std::strcmp(argv[i + 1], value) == 0) ++i;
+      continue;
+    }
+    if (!folder_seen && arg == game_folder) {
+      folder_seen = true;
+      continue;
+    }
+    if (arg.rfind("/", 0) != 0) continue;
+    line += (line.empty() ? "" : " ") + arg;
+  }
+  return line;
+}
+
 }  // namespace adv

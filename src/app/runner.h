@@ -13,5 +13,8 @@ bool headless_requested(int argc, char** argv);
 void configure_os_layer();
 // Tells the OS layer which window owns its message boxes (after KuvInit).
 void attach_os_layer_window();
+// The system's "/" switches of the command line, joined by spaces: every argument that is
+// neither a platform option, nor an option's value, nor the game folder.
+std::string system_switches(int argc, char** argv);
 
 }  // namespace adv

@@ -19,15 +19,16 @@ int32_t AdvRunNoWait = 0;
 
 namespace {
 
-// The message window's visibility and advance request: the window keeps neither yet, so faces
-// take "shown" and there is no request to clear.
-int WindowVisible(const AdvContext*) { return 1; }
-void ClearWindowAdvance(AdvContext*) {}
+int WindowVisible(const AdvContext* c) { return c->textWindow.bVisible ? 1 : 0; }
+void ClearWindowAdvance(AdvContext* c) { c->textWindow.bAdvance = 0; }
+bool WindowButtonGroup(const AdvContext* c, int32_t group) {
+  return (c->textWindow.lButtonGroup & 0xFFFF) == static_cast<uint32_t>(group) && group != 0xFFFF;
+}
 
 void LogWindowText(AdvContext* c) {
   const AdvTextWindow& w = c->textWindow;
-  KuvDebugPrintf(KUV_LOG_ERROR, 0, "name=%.*s / voice=%.*s / %s", static_cast<int>(sizeof w.szName), w.szName,
-                 static_cast<int>(sizeof w.szVoice), w.szVoice, "");
+  KuvDebugPrintf(KUV_LOG_ERROR, 0, "name=%.*s / voice=%.*s / %.*s", static_cast<int>(sizeof w.szName), w.szName,
+                 static_cast<int>(sizeof w.szVoice), w.szVoice, static_cast<int>(sizeof w.szText), w.szText);
 }
 
 // Shows a layer's picture and starts its animation; SHOW is the visibility given.
@@ -79,6 +80,7 @@ void ApplyButton(AdvContext* c, const AdvDisplayRequest& r) {
   if (!image) return;
   switch (r.dwCode) {
     case ADV_REQUEST_BUTTON_SET:
+      if (WindowButtonGroup(c, r.lArgs[0])) break;  // the window shows its own buttons
       KuvSpriteViewCtrl(image->hSprite, 1);
       AdvAnimStart(image->dwAnimeNo);
       break;

@@ -227,7 +227,9 @@ void AdvSpriteLoadJob(void* arg) {
   auto* record = static_cast<AdvSpriteLoadJobRecord*>(arg);
   const AdvSpriteLoadJobRecord job = *record;
   KuvMemoryFree(record);
-  KuvRenderLockEnter();
+  // A synchronous job runs inside the script's run, which holds the lock already: taking it
+  // again would keep it held through the load on a work-thread run.
+  if (!job.sync) KuvRenderLockEnter();
   AdvContext* c = job.context;
   AdvLayer* layer = AdvLayerGet(c, job.layer);
   AdvImage* image = layer ? layer->lpImage : nullptr;
@@ -239,7 +241,7 @@ void AdvSpriteLoadJob(void* arg) {
     StoreLoadResult(c, job, image, sprite, r);
     KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_load  %s, %d, %d", r.name, job.layer, job.sync);
   }
-  KuvRenderLockLeave();
+  if (!job.sync) KuvRenderLockLeave();
 }
 
 void AdvLayerShowBlack(AdvContext* c, int32_t n) {

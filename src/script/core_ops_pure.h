@@ -25,6 +25,21 @@ struct AdvCodeCursor {
   }
 };
 
+// The run loop's cursor: it is used only for an instruction that starts at least 12 bytes before
+// the end of the code, so that every operand word it reads lies inside the code.
+struct AdvInsideCursor {
+  const uint8_t* code;
+  uint32_t size;
+  uint32_t pc;
+
+  uint32_t Next() {
+    uint32_t word;
+    std::memcpy(&word, code + pc, 4);
+    pc += 4;
+    return word;
+  }
+};
+
 inline AdvCodeCursor AdvCursorOf(const AdvContext* c) {
   return {c->vm.code, c->vm.codeSize, c->vm.scriptPoint};
 }
@@ -40,6 +55,10 @@ __attribute__((always_inline)) inline int32_t* AdvOperandCell(AdvContext* c, uin
   } else if (kind == 0 || kind >= 0xA) {
     c->immediate = static_cast<int32_t>(w);
     return &c->immediate;
+  } else if (kind == 1) {  // UserMemory[V[n]], the game's variables
+    uint32_t n = w & 0xFFFF;
+    if (n < ADV_REGISTER_COUNT && uint32_t(c->registers[n]) < ADV_USER_MEMORY_SIZE)
+      return &c->userMemory[c->registers[n]];
   }
   return AdvIndexedOperand(c, w);
 }
@@ -53,6 +72,10 @@ __attribute__((always_inline)) inline int32_t AdvOperandValue(AdvContext* c, uin
   } else if (kind == 0 || kind >= 0xA) {
     c->immediate = static_cast<int32_t>(w);
     return static_cast<int32_t>(w);
+  } else if (kind == 1) {
+    uint32_t n = w & 0xFFFF;
+    if (n < ADV_REGISTER_COUNT && uint32_t(c->registers[n]) < ADV_USER_MEMORY_SIZE)
+      return c->userMemory[c->registers[n]];
   }
   return *AdvIndexedOperand(c, w);
 }
@@ -63,15 +86,16 @@ inline uint32_t U(int32_t v) { return static_cast<uint32_t>(v); }
 inline int32_t S(uint32_t v) { return static_cast<int32_t>(v); }
 
 // Decodes destination then source and stores F(dst, src) into the destination.
-template <typename F>
-__attribute__((always_inline)) inline void Binary(AdvContext* c, AdvCodeCursor& cur, F f) {
+template <typename Cursor, typename F>
+__attribute__((always_inline)) inline void Binary(AdvContext* c, Cursor& cur, F f) {
   int32_t* dst = AdvOperandCell(c, cur.Next());
   int32_t src = AdvOperandValue(c, cur.Next());
   *dst = f(*dst, src);
 }
 
 // Jumps to label N when it is in Point.dat; a label outside it has no effect.
-inline void JumpToLabel(const AdvContext* c, AdvCodeCursor& cur, uint32_t n) {
+template <typename Cursor>
+inline void JumpToLabel(const AdvContext* c, Cursor& cur, uint32_t n) {
   const AdvScriptTables& t = c->tables;
   uint32_t offset = 0;
   if (n != 0) {
@@ -132,21 +156,25 @@ inline int32_t* RawRegister(AdvContext* c, uint32_t word) {
 
 namespace adv_ops {
 
-__attribute__((always_inline)) inline void Jmp(AdvContext* c, AdvCodeCursor& cur) {
+template <typename Cursor>
+__attribute__((always_inline)) inline void Jmp(AdvContext* c, Cursor& cur) {
   uint32_t label = U(AdvOperandValue(c, cur.Next()));
   JumpToLabel(c, cur, label);
 }
 
-__attribute__((always_inline)) inline void Jz(AdvContext* c, AdvCodeCursor& cur) {
+template <typename Cursor>
+__attribute__((always_inline)) inline void Jz(AdvContext* c, Cursor& cur) {
   uint32_t label = cur.Next();
   if (AdvOperandValue(c, cur.Next()) == 0) JumpToLabel(c, cur, label);
 }
 
-inline void Lnot(AdvContext* c, AdvCodeCursor& cur) {
+template <typename Cursor>
+inline void Lnot(AdvContext* c, Cursor& cur) {
   if (int32_t* r = RawRegister(c, cur.Next())) *r = *r == 0 ? 1 : 0;
 }
 
-inline void Neg(AdvContext* c, AdvCodeCursor& cur) {
+template <typename Cursor>
+inline void Neg(AdvContext* c, Cursor& cur) {
   if (int32_t* r = RawRegister(c, cur.Next())) *r = S(0u - U(*r));
 }
 

@@ -114,7 +114,8 @@ After AfterInstruction(AdvContext* context) {
 
 }  // namespace
 
-int AdvScriptRun(AdvContext* context) {
+// Tail merging would fold the copies of the dispatch back into one jump.
+__attribute__((optimize("no-crossjumping", "no-gcse"))) int AdvScriptRun(AdvContext* context) {
   using namespace adv_ops;
   AdvVmState& vm = context->vm;
   if (vm_step_hook.load() || AdvShared(vm.async).load()) return 1;
@@ -124,8 +125,10 @@ int AdvScriptRun(AdvContext* context) {
   static const AdvSjisText kUnknown(u8"[%d]内部コマンドエラー1 code = [0x%08X]");
   // The script point lives in the cursor while operations that touch only values run; it is
   // written back to the context before everything else.
-  AdvCodeCursor cur = AdvCursorOf(context);
+  AdvInsideCursor cur{vm.code, vm.codeSize, vm.scriptPoint};
   const uint32_t last_word = vm.codeSize - 4;
+  // Instructions up to here have all their operand words inside the code.
+  const int64_t last_inside = int64_t(vm.codeSize) - 12;
   uint32_t word = 0;
   uint32_t op = 0;
   // Threaded dispatch: every operation below ends with its own copy of the fetch and the jump,
@@ -138,11 +141,11 @@ int AdvScriptRun(AdvContext* context) {
   AdvContext* const c = context;
   // The operations of the fast path change neither the pinned points, nor the history skip, nor
   // the replacement step: whether the short checks suffice is known after every other one.
-  bool plain = false;
+  int64_t fast_last = -1;  // last_inside while the short checks suffice, else -1
 #define ADV_FETCH_AND_GO()                                           \
   do {                                                               \
-    if (!plain || cur.pc % 4 != 0 || cur.pc > last_word) goto top;   \
-    std::memcpy(&word, vm.code + cur.pc, 4);                         \
+    if (int64_t(cur.pc) > fast_last || cur.pc % 4 != 0) goto top;    \
+    std::memcpy(&word, cur.code + cur.pc, 4);                       \
     cur.pc += 4;                                                     \
     op = word - ADV_CORE_GROUP_WORD;                                 \
     goto* (op < ADV_CORE_OP_SLOTS ? targets[op] : &&other);          \
@@ -160,11 +163,12 @@ top:
     cur.pc = vm.scriptPoint;
     goto stop;
   }
-  plain = vm.depth == 0 && !context->historySkip;
-  std::memcpy(&word, vm.code + cur.pc, 4);
+  fast_last = vm.depth == 0 && !context->historySkip ? last_inside : -1;
+  std::memcpy(&word, cur.code + cur.pc, 4);
   cur.pc += 4;
   op = word - ADV_CORE_GROUP_WORD;
-  goto* (op < ADV_CORE_OP_SLOTS ? targets[op] : &&other);
+  // In the last 12 bytes of the code the table's handlers, which check every read, run instead.
+  goto* (op < ADV_CORE_OP_SLOTS && int64_t(cur.pc) - 4 <= last_inside ? targets[op] : &&other);
 
 #define ADV_OP_LABEL(number, statement) \
   op_##number:                          \
@@ -188,7 +192,7 @@ other:
   cur.pc = vm.scriptPoint;
   switch (AfterInstruction(context)) {
     case After::kGoOn:
-      plain = false;
+      fast_last = -1;
       goto top;
     case After::kStop:
       goto stop;

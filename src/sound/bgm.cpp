@@ -108,7 +108,10 @@ void AdvBgmUpdate(AdvContext* context) {
 void AdvBgmChooseSlot(AdvSoundState& state) {
   for (int n = 0; n < ADV_BGM_SLOTS; ++n) {
     AdvBgmSlot& slot = state.bgm[n];
-    if (!(slot.dwFlags & ADV_BGM_HELD) && KuvSoundGetParam(n, 18) == 0) zero(slot);
+    if ((slot.dwFlags & ADV_BGM_HELD) || KuvSoundGetParam(n, 18) != 0) continue;
+    // Its sound has ended on the platform side; a handle that still plays is only forgotten.
+    if (!KuvSoundPlayIs(slot.hSound)) KuvSoundRelease(slot.hSound);
+    zero(slot);
   }
   const int32_t count = KuvSoundGetChannelCount(ADV_SOUND_TYPE_BGM);
   if (count == 0) {

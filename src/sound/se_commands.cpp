@@ -59,8 +59,9 @@ int first_free(AdvSoundState& s) {
 
 void log_message_context(AdvContext* ctx) {
   const AdvTextWindow& w = ctx->textWindow;
-  KuvDebugPrintf(KUV_LOG_ERROR, 0, "name=%.*s / voice=%.*s / %s", static_cast<int>(sizeof w.szName),
-                 w.szName, static_cast<int>(sizeof w.szVoice), w.szVoice, "");
+  KuvDebugPrintf(KUV_LOG_ERROR, 0, "name=%.*s / voice=%.*s / %.*s", static_cast<int>(sizeof w.szName),
+                 w.szName, static_cast<int>(sizeof w.szVoice), w.szVoice, static_cast<int>(sizeof w.szText),
+                 w.szText);
 }
 
 int CmdSeLoad(AdvContext* ctx) {

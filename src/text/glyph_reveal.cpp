@@ -140,6 +140,37 @@ void CaptureGlyphs(const LockedArea& area, AdvGlyphMask& mask, const AdvTextReve
   }
 }
 
+uint16_t* RowRange(const AdvGlyphMask& mask, int32_t row) { return mask.lpOrder + mask.lSize + 2 * row; }
+
+// Each row's lowest and highest order, so that a reveal can pass over rows it cannot change.
+void RowRanges(AdvGlyphMask& mask) {
+  for (int32_t row = 0; row < mask.lRows; ++row) {
+    const uint16_t* order = mask.lpOrder + static_cast<size_t>(row) * mask.lStride;
+    uint16_t low = 0xFFFF, high = 0;
+    for (int32_t column = 0; column < mask.lStride; ++column) {
+      low = std::min(low, order[column]);
+      high = std::max(high, order[column]);
+    }
+    RowRange(mask, row)[0] = low;
+    RowRange(mask, row)[1] = high;
+  }
+}
+
+void RevealRow(uint32_t* __restrict pixels, const uint8_t* __restrict alpha, const uint16_t* __restrict order,
+               int32_t columns, int32_t low, int32_t threshold, bool fade) {
+  for (int32_t column = 0; column < columns; ++column) {
+    const int32_t o = order[column];
+    if (o >= threshold) continue;
+    const uint32_t a = alpha[column];
+    uint32_t value = a;
+    if (o >= low) {
+      if (a == 0) continue;
+      if (fade) value = std::min<uint32_t>((static_cast<uint32_t>(low - o + 64) * a * 4) >> 8, 255);
+    }
+    pixels[column] = (pixels[column] & 0x00FFFFFFu) | (value << 24);
+  }
+}
+
 }  // namespace
 
 int32_t AdvGlyphLineHeight(int32_t fontSize, int32_t rubySize, int32_t effect) {
@@ -165,7 +196,8 @@ void AdvGlyphMaskAlloc(int32_t width, int32_t height, int32_t fontSize, int32_t 
   mask->lSize = mask->lStride * height;
   const uint32_t count = static_cast<uint32_t>(std::max(mask->lSize, 1));
   mask->lpAlpha = static_cast<uint8_t*>(KuvMemoryAlloc(count, 0));
-  mask->lpOrder = static_cast<uint16_t*>(KuvMemoryAlloc(count * 2, 0));
+  // The order map is followed by each row's lowest and highest order.
+  mask->lpOrder = static_cast<uint16_t*>(KuvMemoryAlloc((count + 2 * static_cast<uint32_t>(height)) * 2, 0));
   if (!mask->lpAlpha || !mask->lpOrder) {
     AdvGlyphMaskFree(mask);
     mask->lRows = 0;
@@ -180,12 +212,15 @@ int AdvGlyphMaskCaptureEx(KuvHandle sprite, AdvGlyphMask* mask, bool fastSkip) {
   const LockedArea area = Lock(sprite, *mask);
   if (!area.pixels) return 0;
   const AdvTextRevealMode& mode = AdvTextRevealModeGet();
-  if (mode.type == 0 && mode.fade && !mode.spaceSkip) {
+  mask->bLineOrder = mode.type == 0 && mode.fade && !mode.spaceSkip;
+  if (mask->bLineOrder) {
     CaptureLines(area, *mask);
   } else {
     CaptureGlyphs(area, *mask, mode);
   }
   KuvSpriteUnlock(sprite);
+  RowRanges(*mask);
+  mask->lRevealedBelow = 0;
   mask->bActive = 1;
   return 1;
 }
@@ -202,20 +237,19 @@ int AdvGlyphReveal(KuvHandle sprite, AdvGlyphMask* mask, int32_t threshold) {
   const bool fade = AdvTextRevealModeGet().fade != 0;
   const int32_t low = std::max(threshold - 64, 0);
   for (int32_t row = 0; row < area.rows; ++row) {
-    uint32_t* pixels = area.pixels + static_cast<size_t>(row) * area.pitch;
-    const uint8_t* alpha = mask->lpAlpha + static_cast<size_t>(row) * mask->lStride;
-    const uint16_t* order = mask->lpOrder + static_cast<size_t>(row) * mask->lStride;
-    for (int32_t column = 0; column < area.columns; ++column) {
-      const int32_t o = order[column];
-      const uint32_t a = alpha[column];
-      if (o < low) {
-        pixels[column] = WithAlpha(pixels[column], a);
-      } else if (o < threshold && a != 0) {
-        const uint32_t faded = fade ? ((static_cast<uint32_t>(low - o + 64) * a * 4) >> 8) : a;
-        pixels[column] = WithAlpha(pixels[column], std::min<uint32_t>(faded, 255));
-      }
+    const uint16_t* range = RowRange(*mask, row);
+    if (range[1] < mask->lRevealedBelow || range[0] >= threshold) continue;
+    // In the line sweep only the columns between the revealed part and the threshold change.
+    int32_t first = 0, last = area.columns;
+    if (mask->bLineOrder) {
+      first = std::clamp(mask->lRevealedBelow - range[0], 0, area.columns);
+      last = std::clamp(threshold - range[0], 0, area.columns);
     }
+    const size_t at = static_cast<size_t>(row) * mask->lStride + first;
+    RevealRow(area.pixels + static_cast<size_t>(row) * area.pitch + first, mask->lpAlpha + at, mask->lpOrder + at,
+              last - first, low, threshold, fade);
   }
+  mask->lRevealedBelow = std::max(mask->lRevealedBelow, low);
   KuvSpriteUnlock(sprite);
   return 1;
 }

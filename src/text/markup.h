@@ -67,7 +67,7 @@ struct AdvMarkupMask {
 // Everything the renderer reads of the engine, given explicitly.
 struct AdvMarkupEnv {
   bool fastSkip = false;         // skip word bits 0x30: nothing is drawn, result 0
-  AdvTextLayout layout{};
+  AdvTextLayout layout{0, 0, 0, 0, 0, 1};  // the settings at start (ruby flag on)
   AdvTextRevealMode reveal{0, 1, 0};
   AdvMarkupLinks links{};
 };

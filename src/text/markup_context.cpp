@@ -1,4 +1,6 @@
 // The renderer with the engine's state, and the layout settings commands of group 0x02.
+#include <algorithm>
+
 #include "core/context.h"
 #include "platform/log.h"
 #include "script/command.h"
@@ -26,16 +28,23 @@ int32_t AdvTextRenderMarkup(AdvContext* context, KuvHandle sprite, const char* t
 
 namespace {
 
+// Layout settings stay within this range so that no sum of pixels can overflow.
+constexpr int32_t kLayoutLimit = 1 << 16;
+int32_t LayoutValue(int32_t v) { return std::clamp(v, -kLayoutLimit, kLayoutLimit); }
+
 int CmdTextSetLineInterval(AdvContext* context) {
   AdvArgs args(context);
-  const int32_t interval = args.Int();
-  const int32_t widthOffset = args.Int();
-  const int32_t heightOffset = args.Int();
+  const int32_t interval = LayoutValue(args.Int());
+  const int32_t widthOffset = LayoutValue(args.Int());
+  const int32_t heightOffset = LayoutValue(args.Int());
   AdvTextLayout& layout = AdvTextLayoutGet();
   AdvSetResult(context, layout.lineInterval);
   layout.lineInterval = interval;
   layout.widthOffset = widthOffset;
   layout.heightOffset = heightOffset;
+  // The message window's line sweep steps by the new line height (without the edge term).
+  AdvTextWindow& window = context->textWindow;
+  window.mask.lLineHeight = interval + window.lFontSize + AdvTextRubyLine(window.lRubySize);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "text_set_line_interval [interval=%d widthOffset=%d heightOffset=%d]", interval,
                  widthOffset, heightOffset);
   return 1;
@@ -43,7 +52,7 @@ int CmdTextSetLineInterval(AdvContext* context) {
 
 int CmdTextSetCharSpace(AdvContext* context) {
   AdvArgs args(context);
-  const int32_t spacing = args.Int();
+  const int32_t spacing = LayoutValue(args.Int());
   AdvSetResult(context, AdvTextLayoutGet().charSpace);
   AdvTextLayoutGet().charSpace = spacing;
   return 1;

@@ -1,6 +1,7 @@
 // The measuring routines of marked-up text, the line-start table, the ruby drawer and the
 // wrapped save-slot text.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -36,6 +37,8 @@ std::string WithoutLinks(const char* text) {
   return out;
 }
 
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 int32_t MeasuredWidth(const std::string& unit) {
   int32_t w = 0, h = 0;
   KuvFontGetSize(unit.c_str(), &w, &h);
@@ -49,15 +52,14 @@ int32_t AdvKinsokuCheck(uint32_t code) {
 }
 
 AdvTextExtent AdvTextMeasureLine(const char* text, int32_t fontSize, int32_t width, int32_t spacing) {
-  AdvTextExtent extent{0, fontSize};
-  int32_t size = fontSize;
-  if (!text) return extent;
-  for (const char* p = text; *p;) {
+  // Sums in 64 bits: sizes and spacing come from scripts.
+  int64_t w = 0, h = fontSize, size = fontSize;
+  for (const char* p = text ? text : ""; *p;) {
     if (*p == '<') {
       if (StartsWith(p, "<s")) {
         size_t digits = 0;
         size = ReadDigits(p + 2, &digits);
-        extent.height = std::max(extent.height, size);
+        h = std::max(h, size);
         p += 2 + digits;
         if (*p) ++p;
       } else {
@@ -67,14 +69,13 @@ AdvTextExtent AdvTextMeasureLine(const char* text, int32_t fontSize, int32_t wid
     }
     const TextUnit unit = ReadUnit(p);
     p += unit.bytes;
-    extent.width += (IsFullWidth(unit) ? size : size / 2) + spacing;
-    if (extent.width > width) {
-      const bool may_hang = unit.kind == UnitKind::kDouble && AdvKinsokuCheck(unit.code) &&
-                            extent.width <= width + size;
+    w += (IsFullWidth(unit) ? size : size / 2) + spacing;
+    if (w > width) {
+      const bool may_hang = unit.kind == UnitKind::kDouble && AdvKinsokuCheck(unit.code) && w <= width + size;
       if (!may_hang) break;
     }
   }
-  return extent;
+  return AdvTextExtent{Clamp32(w), Clamp32(h)};
 }
 
 AdvTextExtent AdvTextMeasureLine(const char* text, int32_t fontSize, int32_t width) {
@@ -84,20 +85,20 @@ AdvTextExtent AdvTextMeasureLine(const char* text, int32_t fontSize, int32_t wid
 int32_t AdvTextWidth(const char* text, int32_t size, int32_t spacing) {
   if (!text) return 0;
   if (KuvFontGetType() != 0) {
-    return static_cast<int32_t>(std::strlen(text) / 2) * (size + spacing);
+    return Clamp32(static_cast<int64_t>(std::strlen(text) / 2) * (static_cast<int64_t>(size) + spacing));
   }
-  int32_t width = 0;
+  int64_t width = 0;
   for (const char* p = text; *p;) {
     const auto b0 = static_cast<uint8_t>(p[0]);
     if (IsLead(b0) && p[1] != 0) {
-      width += size + spacing;
+      width += static_cast<int64_t>(size) + spacing;
       p += 2;
     } else {
-      width += size / 2 + spacing;
+      width += size / 2 + static_cast<int64_t>(spacing);
       p += 1;
     }
   }
-  return width;
+  return Clamp32(width);
 }
 
 int32_t AdvTextWidth(const char* text, int32_t size) { return AdvTextWidth(text, size, AdvTextLayoutGet().charSpace); }
@@ -135,7 +136,7 @@ int32_t AdvTextWrapEllipsis(char* destination, const char* text, int32_t width, 
   if (!text) return 1;
   std::string out;
   std::vector<size_t> unit_starts;  // where each copied unit begins in out
-  int32_t x = 0, y = 0;
+  int64_t x = 0, y = 0;
   const size_t limit = ADV_TEXT_BUFFER_SIZE - 1;
   for (const char* p = text; *p;) {
     if (*p == '<') {
@@ -146,14 +147,14 @@ int32_t AdvTextWrapEllipsis(char* destination, const char* text, int32_t width, 
     const std::string bytes(p, unit.bytes);
     p += unit.bytes;
     if (out.size() + bytes.size() + 1 > limit) break;  // room for a line feed or the ellipsis
-    const int32_t w = IsFullWidth(unit) ? fontSize : MeasuredWidth(bytes);
+    const int64_t w = IsFullWidth(unit) ? fontSize : MeasuredWidth(bytes);
     unit_starts.push_back(out.size());
     out += bytes;
     x += w;
     if (x + w > width) {
-      y += fontSize + 2;
+      y += static_cast<int64_t>(fontSize) + 2;
       x = 0;
-      if (y + fontSize + 2 > height) {
+      if (y + fontSize + 2 > height) {  // 64-bit: the size is the caller's
         // The ellipsis takes the place of the last two bytes, removing whole units only.
         size_t cut = out.size();
         while (!unit_starts.empty() && out.size() - cut < 2) {

@@ -13,6 +13,7 @@ using namespace adv_markup;
 namespace {
 
 constexpr int32_t kMaxTagSize = 512;  // the largest font size the platform draws
+constexpr int32_t kCoordinateLimit = 1 << 24;
 
 // Six hexadecimal digits (fewer when the text has fewer) as 0x00RRGGBB.
 uint32_t ReadColour(const char* p, const char* end) {
@@ -85,7 +86,7 @@ class MarkupWalk {
 
 void MarkupWalk::Start(int32_t fontSize, int32_t rubySize) {
   rubySize_ = rubySize;
-  rubyLine_ = AdvTextRubyLine(rubySize);
+  rubyLine_ = rubySize == 0 ? 0 : rubySize + (env_.layout.rubyFlag ? 1 : -2);
   // The size drawn with is set before the first draw, so drawing and measuring agree.
   KuvFontSetFontSize(fontSize);
   KuvFontSetColor(colours_.text, colours_.edge);
@@ -128,11 +129,13 @@ const char* MarkupWalk::RubyTag(const char* p) {
 }
 
 const char* MarkupWalk::ColourTag(const char* p) {
-  const char* end = AfterTagEnd(p);  // both colours are read inside the tag only
-  const char* first = static_cast<const char*>(std::memchr(p, '#', static_cast<size_t>(end - p)));
-  if (!first) return p + 2;
-  const uint32_t text = ReadColour(first + 1, end);
-  const char* second = static_cast<const char*>(std::memchr(first + 1, '#', static_cast<size_t>(end - first - 1)));
+  const char* first = std::strchr(p + 2, '#');
+  if (!first) return p + 2;  // no colour anywhere: the walk goes on after "<c"
+  const char* end = AfterTagEnd(p);
+  const uint32_t text = ReadColour(first + 1, first + 1 + std::strlen(first + 1));
+  // The edge colour is read only inside the tag itself.
+  const char* second = nullptr;
+  if (first < end) second = static_cast<const char*>(std::memchr(first + 1, '#', static_cast<size_t>(end - first - 1)));
   const uint32_t edge = second ? ReadColour(second + 1, end) : colours_.edge;
   KuvFontSetColor(text, edge);
   return end;
@@ -324,10 +327,11 @@ void MarkupWalk::Finish(KuvHandle sprite, int32_t* penX, int32_t* penY) {
 
 int32_t MarkupWalk::Run(KuvHandle sprite, const char* text, int32_t* penX, int32_t* penY, int32_t width,
                         int32_t height, int32_t fontSize, int32_t rubySize) {
-  x_ = penX ? *penX : 0;
-  y_ = penY ? *penY : 0;
-  width_ = width;
-  height_ = height;
+  // Positions and the box stay within a range in which no sum of pixels can overflow.
+  x_ = penX ? std::clamp(*penX, -kCoordinateLimit, kCoordinateLimit) : 0;
+  y_ = penY ? std::clamp(*penY, -kCoordinateLimit, kCoordinateLimit) : 0;
+  width_ = std::clamp(width, -kCoordinateLimit, kCoordinateLimit);
+  height_ = std::clamp(height, -kCoordinateLimit, kCoordinateLimit);
   pitch_ = width;
   lines_ = height;
   if (sprite) {
@@ -365,33 +369,6 @@ int32_t RevealLength(const AdvTextRevealMode& mode, const AdvMarkupMask& mask, i
 
 }  // namespace
 
-std::vector<AdvGlyphRect>& AdvGlyphRectList() {
-  static std::vector<AdvGlyphRect> list;
-  return list;
-}
-
-std::vector<AdvGlyphRect>& AdvGlyphRectDoneList() {
-  static std::vector<AdvGlyphRect> list;
-  return list;
-}
-
-AdvTextLayout& AdvTextLayoutGet() {
-  static AdvTextLayout layout{0, 0, 0, 0, 0, 1};
-  return layout;
-}
-
-AdvTextRevealMode& AdvTextRevealModeGet() {
-  static AdvTextRevealMode mode{0, 1, 0};
-  return mode;
-}
-
-int32_t AdvTextRubyLine(int32_t rubySize) {
-  if (rubySize == 0) return 0;
-  return rubySize + (AdvTextLayoutGet().rubyFlag ? 1 : -2);
-}
-
-int32_t AdvTextPerUnit(int32_t length, int32_t unit) { return length / std::max(unit, 1); }
-
 int32_t AdvTextRenderMarkupEx(const AdvMarkupEnv& env, KuvHandle sprite, const char* text, int32_t* penX,
                               int32_t* penY, int32_t width, int32_t height, int32_t fontSize, int32_t rubySize,
                               AdvTextColours colours, const AdvMarkupMask* mask) {
@@ -399,7 +376,7 @@ int32_t AdvTextRenderMarkupEx(const AdvMarkupEnv& env, KuvHandle sprite, const c
   if (mask) AdvGlyphRectList().clear();
   MarkupWalk walk(env, mask, colours);
   const int32_t ok = walk.Run(sprite, text, penX, penY, width, height, std::clamp(fontSize, 1, kMaxTagSize),
-                              std::max(rubySize, 0));
+                              std::clamp(rubySize, 0, kMaxTagSize));
   if (!ok || !mask) return 0;
   return RevealLength(env.reveal, *mask, walk.Sum());
 }

@@ -49,6 +49,10 @@ struct AdvGlyphMask {
   int32_t lLineUnit;      // rows per line of the line sweep
   int32_t lLineHeight;
   int32_t lSize;          // stride x rows
+  // Orders below this already carry their saved alpha (a reveal skips rows that lie wholly
+  // below it); 0 after a capture.
+  int32_t lRevealedBelow;
+  int32_t bLineOrder;     // the line sweep: orders grow by one per column within each row
 };
 
 struct AdvTextIcon {

@@ -176,6 +176,7 @@ int CmdTextTimeTaskReset(AdvContext* context) {
     for (size_t i = 0, n = static_cast<size_t>(pitch) * lines; i < n; ++i) pixels[i] &= 0x00FFFFFFu;
     KuvSpriteUnlock(d->hSprite);
   }
+  d->mask.lRevealedBelow = 0;
   AdvGlyphReveal(d->hSprite, &d->mask, d->lProgress);
   return 1;
 }

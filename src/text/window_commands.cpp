@@ -311,6 +311,39 @@ int CmdTextSetColor(AdvContext* context) {
   return 1;
 }
 
+// Redraws the current message whole, with backlog recording off.
+int CmdTextRedraw(AdvContext* context) {
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "text_redraw");
+  AdvTextWindow& w = context->textWindow;
+  context->history.bRecordOff = 1;
+  AdvGlyphRectList().clear();
+  if (w.bInit && w.dwText != kAdvNoOperand && w.dwText != 0) {
+    w.lRevealTime = 0;
+    if (w.lMode == ADV_TEXT_MODE_PAGE) {
+      w.dwState = ADV_TEXT_CLICK_WAIT;
+      AdvTextPaint(context, w.lpName);
+      AdvTextPaint(context, w.lpText);
+      AdvTextPaint(context, w.lpPage);
+      int32_t screenWidth = 0, screenHeight = 0;
+      AdvScreenSize(&screenWidth, &screenHeight);
+      if (w.lpPage)
+        AdvTextRenderMarkup(context, w.lpPage->hSprite, w.szPageText, nullptr, nullptr, w.lWidth, screenHeight,
+                            w.lFontSize, w.lRubySize, AdvTextColours{w.dwColour, w.dwEdgeColour}, nullptr);
+    } else {
+      KuvFontGetColor(&w.dwFontColour, &w.dwFontEdgeColour);
+      w.dwColour = w.dwFontColour;
+      w.dwEdgeColour = w.dwFontEdgeColour;
+      AdvTextDrawName(context, w.dwName);
+      AdvTextDrawNew(context, w.dwText);
+      KuvFontSetColor(w.dwFontColour, w.dwFontEdgeColour);
+      if (w.lpText) AdvGlyphReveal(w.lpText->hSprite, &w.mask, w.lTextLength + 64);
+    }
+    AdvTextIconPlace(context);
+  }
+  context->history.bRecordOff = 0;
+  return 1;
+}
+
 int CmdSetTextMode(AdvContext* context) {
   AdvArgs args(context);
   const int32_t mode = args.Int();
@@ -421,6 +454,7 @@ const AdvCommandEntry kCommands[] = {
     {0x020015, "is_text_visible", CmdIsTextVisible},
     {0x020016, "text_set_base", CmdTextSetBase},
     {0x02001c, "text_set_color", CmdTextSetColor},
+    {0x02001d, "text_redraw", CmdTextRedraw},
     {0x02001e, "set_text_mode", CmdSetTextMode},
     {0x02001f, "text_init_visualnovelmode", CmdTextInitVisualnovelmode},
     {0x020020, "text_set_icon_mode", CmdTextSetIconMode},
@@ -467,9 +501,4 @@ bool AdvTextCreateNameSprite(AdvContext* context) {
   if (w.lpName->hSprite) KuvSpriteViewCtrl(w.lpName->hSprite, 0);
   AdvTextImagePlace(w.lpName, w.lNameX, w.lNameY);
   return w.lpName->hSprite != 0;
-}
-
-// Icon loading for the save block's reader.
-int AdvTextIconLoad(AdvContext* context, int32_t n, uint32_t file, int32_t x, int32_t y) {
-  return LoadIcon(context, n, file, x, y);
 }

@@ -44,12 +44,62 @@ struct AdvButtonSystem {
   AdvButtonGroup groups[ADV_BUTTON_GROUPS];
 };
 
-// A button event of this frame: sets up its handler (call record and script point) and
-// returns nonzero.
+// Special-button styles (btn_expansion) and their slots in lSpecial.
+enum {
+  ADV_BUTTON_STYLE_SKIP = 1,
+  ADV_BUTTON_STYLE_VOICE = 2,
+  ADV_BUTTON_STYLE_AUTO = 3,
+  ADV_BUTTON_STYLE_NAME = 4,
+  ADV_BUTTON_STYLE_REC = 8,
+  ADV_BUTTON_STYLE_REC2 = 9,
+  ADV_BUTTON_STYLE_VOICE2 = 10,
+};
+
+// The per-frame dispatch: hover, leave and click handlers become subroutine calls. 1 when a
+// click was found or a group reported processing.
 int AdvButtonUpdate(AdvContext* context);
+// 1 when this frame's left click (press, or release in release mode) lies on a button of an
+// initialised group.
+int AdvButtonClickHit(AdvContext* context);
 void AdvButtonReleaseAll(AdvContext* context);
 // Frame step 13: linked images follow their parents.
 void AdvButtonChildUpdate(AdvContext* context);
 void AdvButtonChildClear();
+// Makes the image of button CHILD of GROUP follow image number PARENT (0 ends the link).
+// 0 when the numbers are outside the table.
+int AdvButtonChildSet(int group, int child, AdvImage* image, uint32_t parent);
 // Starts the input guard now for MS milliseconds.
 void AdvButtonGuardSet(AdvContext* context, uint32_t ms);
+
+// The button's slot, or null for a group outside 0..15 or a number outside 0..127.
+AdvButton* AdvButtonSlot(AdvContext* context, int group, int n);
+// The image-pool index of button N of GROUP; -1 when it lies past the pool (group 15's
+// buttons 119..127) or the numbers are outside the table.
+int32_t AdvButtonImageIndex(int group, int n);
+// Sprite priority of button N: AdvPriorityBase - n + 4866.
+int32_t AdvButtonPriority(const AdvContext* context, int n);
+
+// btn_init: the group with its two File.dat sound references (their loaded handles, 0 for
+// none, go to the platform group, which owns them). 0 for a group outside 0..15.
+int AdvButtonGroupInit(AdvContext* context, int group, int32_t sound_id0, int32_t sound_id1,
+                       uint32_t hover_sound, uint32_t click_sound);
+// Puts SPRITE in button slot N of GROUP as its bank image (a button there is released first).
+// The image, or null when the group is not initialised or the slot lies outside the pool.
+AdvImage* AdvButtonAdd(AdvContext* context, int group, int n, uint32_t sprite);
+// btn_uninit: the group's buttons, sprites and platform group are released.
+void AdvButtonGroupRelease(AdvContext* context, int group);
+
+// The hovered button's leave handler as a subroutine call (when it has an off label).
+void AdvButtonLeave(AdvContext* context, AdvButton* button);
+// last left = the number of the hovered button.
+void AdvButtonMarkLeft(AdvButtonGroup& group);
+// Platform enable and row of an existing button.
+void AdvButtonSetState(AdvContext* context, int group, int button, int enabled, int row);
+// Back to the normal state, row 3.
+void AdvButtonResetRow(AdvContext* context, int group, int button);
+// Shows or hides one button's sprite, or every button's (button -1).
+void AdvButtonView(AdvContext* context, int group, int button, int show);
+// The button number of a special style, -1 for none.
+int AdvButtonSpecialGet(AdvContext* context, int group, int style);
+// The image row of an existing button.
+void AdvButtonSetRow(AdvContext* context, int group, int n, int row);

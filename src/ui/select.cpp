@@ -1,3 +1,124 @@
+// The choice state: showing and hiding the choices, closing and releasing a block, and its
+// snapshot piece.
 #include "ui/select.h"
 
-void AdvSelectRelease(AdvContext*) {}
+#include <cstring>
+
+#include "core/context.h"
+#include "platform/input.h"
+#include "platform/render.h"
+#include "platform/sprite.h"
+#include "script/interpreter.h"
+#include "script/script_thread.h"
+#include "ui/button.h"
+#include "ui/system_button.h"
+#include "util/bytes.h"
+
+namespace {
+
+// Set while a waiting choice holds system buttons 3, 17 and 18 disabled.
+bool g_keys_taken = false;
+
+bool AnySprite(const AdvSelectState& s) {
+  for (int i = 0; i < ADV_SELECT_ITEMS; ++i)
+    if (s.hButtonSprites[i] || s.hTextSprites[i]) return true;
+  return false;
+}
+
+int32_t CheckedLabel(const AdvContext* context, uint32_t label) {
+  const uint32_t size = context->vm.codeSize;
+  return size >= 12 && label <= size - 12 ? static_cast<int32_t>(label) : 0;
+}
+
+int32_t CheckedFile(const AdvContext* context, uint32_t value) {
+  if (value & ADV_OPERAND_STRING_BIT) return static_cast<int32_t>(value);
+  const uint32_t size = context->tables.fileListSize;
+  const uint32_t count = size > ADV_TABLE_HEADER_SIZE ? (size - ADV_TABLE_HEADER_SIZE) / ADV_FILE_RECORD_SIZE : 0;
+  return value < count ? static_cast<int32_t>(value) : 0;
+}
+
+}  // namespace
+
+void AdvSelectTakeKeys(AdvContext* context, int take) {
+  AdvSystemButtonEnableChoiceKeys(context, take ? 0 : 1);
+  g_keys_taken = take != 0;
+}
+
+void AdvSelectReleaseSprites(AdvContext* context) {
+  AdvSelectState& s = context->select;
+  const int count = s.lCount < 0 ? 0 : (s.lCount > ADV_SELECT_ITEMS ? ADV_SELECT_ITEMS : s.lCount);
+  KuvSpriteReleaseArray(KuvRenderGetActive(), s.hButtonSprites, count);
+  KuvSpriteReleaseArray(KuvRenderGetActive(), s.hTextSprites, count);
+  // Forgotten, so that later shows and closes of the window leave them alone.
+  std::memset(s.hButtonSprites, 0, sizeof s.hButtonSprites);
+  std::memset(s.hTextSprites, 0, sizeof s.hTextSprites);
+}
+
+void AdvSelectColour(AdvContext* context, int i) {
+  AdvSelectState& s = context->select;
+  const bool selectable = (s.dwFlags[i] & 2) != 0;
+  KuvSpriteSetColor(s.hButtonSprites[i],
+                    selectable ? s.dwNormalColor : ((s.dwNormalColor & 0xFFFFFF) | 0x7F000000u));
+  KuvSpriteSetColor(s.hTextSprites[i], selectable ? 0xFFFFFFFFu : 0x7FFFFFFFu);
+}
+
+void AdvSelectShow(AdvContext* context, int show) {
+  AdvSelectState& s = context->select;
+  s.bShown = show;
+  for (int i = 0; i < s.lCount && i < ADV_SELECT_ITEMS; ++i) {
+    if (show) {
+      AdvSelectColour(context, i);
+    } else {
+      KuvSpriteSetColor(s.hButtonSprites[i], 0);
+      KuvSpriteSetColor(s.hTextSprites[i], 0);
+    }
+  }
+}
+
+void AdvSelectClose(AdvContext* context) {
+  if (!AnySprite(context->select)) return;
+  AdvSelectReleaseSprites(context);
+  if (isAdvSkipIs() == 0) AdvButtonGuardSet(context, 100);
+  AdvSelectTakeKeys(context, 0);
+  KuvInputClear();
+  AdvMessagePost(context, 2, 1);
+}
+
+void AdvSelectRelease(AdvContext* context) {
+  AdvSelectState& s = context->select;
+  for (int i = 0; i < ADV_SELECT_ITEMS; ++i) {
+    if (s.hButtonSprites[i]) KuvSpriteRelease(KuvRenderGetActive(), s.hButtonSprites[i]);
+    if (s.hTextSprites[i]) KuvSpriteRelease(KuvRenderGetActive(), s.hTextSprites[i]);
+  }
+  std::memset(&s, 0, sizeof s);
+  // A choice left by a reset or a load gives back the system buttons it had disabled.
+  if (g_keys_taken) AdvSelectTakeKeys(context, 0);
+}
+
+void AdvSelectSave(AdvContext* context, AdvSnapshotAppend append) {
+  const AdvSelectState& s = context->select;
+  adv::ByteWriter out;
+  out.i32(s.lImage);
+  out.u32(s.dwNormalColor);
+  out.u32(s.dwHoverColor);
+  out.u32(s.dwThirdColor);
+  out.i32(s.lHoverLabel);
+  out.i32(s.lLeaveLabel);
+  out.i32(s.lClickLabel);
+  append(context, out.data(), out.size());
+}
+
+int AdvSelectLoad(AdvContext* context, const uint8_t* data, size_t size, size_t* position) {
+  if (!position || *position > size || size - *position < 28) return 0;
+  adv::ByteReader in(data + *position, 28);
+  AdvSelectState& s = context->select;
+  s.lImage = CheckedFile(context, in.u32());
+  s.dwNormalColor = in.u32();
+  s.dwHoverColor = in.u32();
+  s.dwThirdColor = in.u32();
+  s.lHoverLabel = CheckedLabel(context, in.u32());
+  s.lLeaveLabel = CheckedLabel(context, in.u32());
+  s.lClickLabel = CheckedLabel(context, in.u32());
+  *position += 28;
+  return 1;
+}

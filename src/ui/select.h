@@ -1,5 +1,6 @@
 // Choices.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct AdvContext;
@@ -27,4 +28,26 @@ struct AdvSelectState {
   char szTexts[ADV_SELECT_ITEMS][ADV_SELECT_TEXT_SIZE];
 };
 
+// Showing the message window shows the choices (colours by selectability); hiding it hides
+// them (colours 0) and stops their input.
+void AdvSelectShow(AdvContext* context, int show);
+// text_page_clear: a waiting block is closed (sprites released, guard, system buttons 3, 17 and
+// 18 enabled again, input cleared, message 2 with 1).
+void AdvSelectClose(AdvContext* context);
+// Releases every choice sprite and zeroes the state; system buttons a waiting choice had taken
+// are enabled again.
 void AdvSelectRelease(AdvContext* context);
+
+// The choice block of the snapshot (28 bytes): appended piece by piece through APPEND.
+using AdvSnapshotAppend = void (*)(AdvContext* context, const void* data, size_t size);
+void AdvSelectSave(AdvContext* context, AdvSnapshotAppend append);
+// Reads the block; labels outside the code and image references outside File.dat become 0.
+// 0 (nothing applied) when the block is short.
+int AdvSelectLoad(AdvContext* context, const uint8_t* data, size_t size, size_t* position);
+
+// Shared by the choice commands: releases the built choice sprites and forgets their handles;
+// marks the system buttons 3, 17 and 18 as taken (1) or given back (0).
+void AdvSelectReleaseSprites(AdvContext* context);
+void AdvSelectTakeKeys(AdvContext* context, int take);
+// The colours of a built choice when the block is shown.
+void AdvSelectColour(AdvContext* context, int i);

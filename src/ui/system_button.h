@@ -17,3 +17,5 @@ struct AdvSystemButton {
 int AdvSystemButtonUpdate(AdvContext* context);
 // Clears the 32 system buttons (ret without a call record).
 void AdvSystemButtonClearAll(AdvContext* context);
+// The slots a waiting choice takes over (3 click, 17 up, 18 down): enabled flags := ENABLE.
+void AdvSystemButtonEnableChoiceKeys(AdvContext* context, int enable);

@@ -35,7 +35,7 @@ TEST(EngineRun, ComputesCallsReturnsWritesSystemMemoryAndEnds) {
   p.bind(done);
   p.mov(reg(4), imm(100));
   p.mov(advasm::sys(4), reg(1));  // SystemMemory[100] := 385
-  p.call("wait", 5);              // not built yet: logged and skipped
+  p.call(0x120000, 5);            // an empty entry: logged and skipped
   p.end();
   p.bind(square);
   p.pop(reg(9));
@@ -48,7 +48,7 @@ TEST(EngineRun, ComputesCallsReturnsWritesSystemMemoryAndEnds) {
   ASSERT_EQ(r.started, 1);
   EXPECT_EQ(r.last->registers[1], 385);
   EXPECT_EQ(r.last->systemMemory[100], 385);
-  EXPECT_TRUE(r.has("内部エラー code = [0x00070000]"));
+  EXPECT_TRUE(r.has("内部エラー code = [0x00120000]"));
   EXPECT_LE(r.frames_seen, 2);  // op_end in the first frame of the script
   EXPECT_TRUE(std::filesystem::exists(game.save() / "system.dat"));
 }

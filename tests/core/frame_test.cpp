@@ -25,7 +25,7 @@ struct Fixture {
     handler = p.label();
     p.bind(loop);
     p.add(reg(0), imm(1));
-    p.call("wait_frame", 9);  // not built: logged, so the loop yields by the stand-in below
+    p.call("wait_frame", 9);  // the stand-in below yields
     p.jmp(loop);
     p.bind(handler);
     p.add(reg(1), imm(1));

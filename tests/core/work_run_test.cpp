@@ -73,3 +73,20 @@ TEST(WorkRun, ShutDownDuringTheRunStopsItAndRunsTheEndLabel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without work_run_end, the work-thread run ends where the code ends, as the main run does.
+TEST(WorkRun, EndsAtTheEndOfTheCode) {
+  Program p;
+  p.call("work_run_begin", 0);
+  p.add(reg(0), imm(1));
+  GameFolder game(p);
+  game.Run(advtest::Frames(2));
+  advtest::GameResult r = game.Run(advtest::Frames(20));
+  EXPECT_EQ(r.last->registers[0], 1);
+  EXPECT_EQ(r.last->vm.async, 0);
+  EXPECT_EQ(r.last->vm.inRun, 0);
+}
+
+}  // namespace

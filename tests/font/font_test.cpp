@@ -352,6 +352,8 @@ class FontFiles : public RealFace {
 
 TEST_F(FontFiles, LoadedFaceDrawsTheOtherTypes) {
   KuvFontSetFontSize(24);
+  KuvFontBegin();  // the faces start with the first font call
+  KuvFontEnd();
   ASSERT_FALSE(kuv::text::face_file(1).empty());
   std::filesystem::copy_file(kuv::text::face_file(1), folder_ + "/font.dat");
   Write("bad.dat", {'n', 'o', 't', ' ', 'a', ' ', 'f', 'o', 'n', 't'});

@@ -147,6 +147,15 @@ TEST_F(Layout, LoadersAreTriedInTheirOrder) {
   EXPECT_TRUE(machine().log().has("sprite load error [NOTHERE]"));
 }
 
+TEST_F(Layout, AFileThatNeedsABaseImageNamesIt) {
+  std::vector<uint8_t> pgd(64, 0);
+  std::memcpy(pgd.data(), "PGD3", 4);
+  std::memcpy(pgd.data() + 14, "BASE_IMAGE", 10);
+  advtest::WriteBytes(game() / "DIFF.pgd", pgd);
+  EXPECT_EQ(AdvSpriteLoad("DIFF", 0, 0, 0), 0u);
+  EXPECT_TRUE(machine().log().has("sprite base load error [BASE_IMAGE]"));
+}
+
 TEST_F(Layout, AHashNameIsAFilledSprite) {
   const uint32_t sprite = AdvSpriteLoad("#FF0000FF", 6, 3, 0);
   ASSERT_NE(sprite, 0u);

@@ -217,11 +217,14 @@ TEST_F(SpriteCommands, FacesFollowTheirSlotAnchor) {
   Program p = Script();
   p.call("face_init", 0, {imm(2), imm(40), imm(300), imm(700), imm(1)});
   p.call("face_set", 0, {p.file("CH"), imm(2), imm(5), imm(-5)});
+  p.call("run_no_wait", 0);
   PauseHere(p);
   p.call("face_cls", 0, {imm(2)});
   p.end();
   Start(p);
+  ctx()->textWindow.bVisible = 1;  // faces appear with the message window
   machine().Run();
+  EXPECT_TRUE(Shown(LayerSprite(40)));
   const AdvImage* image = ctx()->layers[40].lpImage;
   ASSERT_NE(image, nullptr);
   // No cells: the cell size is 0, so the anchor itself is the corner.
@@ -347,6 +350,63 @@ TEST_F(SpriteCommands, ResetReleasesQueuedSpritesAndWaitingOldSprites) {
   for (int n = 0; n < ADV_LAYER_COUNT; ++n) EXPECT_EQ(ctx()->layers[n].lpImage, nullptr);
   EXPECT_EQ(AdvImageLiveHead(), nullptr);
   EXPECT_EQ(ctx()->faces[0].lLayer, -1);
+}
+
+TEST_F(SpriteCommands, TransitionsGetTheLayerParameterOnlyWithoutWaiting) {
+  Start(Script());
+  for (int no_wait : {0, 1}) {
+    AdvLayer& layer = ctx()->layers[8];
+    layer.lpImage = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, 8);
+    layer.lpImage->hSprite = KuvSpriteCreate(KuvRenderGetActive(), 4, 4, 0);
+    layer.hNewSprite = layer.lpImage->hSprite;
+    layer.hOldSprite = KuvSpriteCreate(KuvRenderGetActive(), 4, 4, 0);
+    layer.bCopied = 1;
+    layer.lTransitionState = ADV_TRANSITION_NEW;
+    layer.lTransitionParam = 500;
+    AdvLayerTransitionHandle(ctx(), 8);
+    AdvDisplayRequestQueue(ctx(), ADV_REQUEST_TRANSITION, 8);
+    AdvRunNoWait = no_wait;
+    AdvRunDisplayRequests(ctx());
+    EXPECT_TRUE(Shown(layer.lpImage->hSprite));
+    // The parameter is the transition's time: 0 finishes it at once.
+    EXPECT_EQ(KuvSpriteGetTransitionState(layer.hTransition), no_wait ? KUV_TRANSITION_RUNNING : KUV_TRANSITION_DONE);
+    EXPECT_EQ(layer.lTransitionParam, no_wait ? 500 : 0);
+    EXPECT_EQ(layer.bCopied, 0);
+    EXPECT_EQ(layer.hOldSprite, 0u);
+    EXPECT_EQ(AdvRunNoWait, 0);
+    AdvLayerRelease(ctx(), 8);
+  }
+}
+
+TEST_F(SpriteCommands, AShowForAnEmptyLayerIsLoggedAndSkipped) {
+  Start(Script());
+  AdvDisplayRequestQueue(ctx(), ADV_REQUEST_SP_SET, 12);
+  AdvRunDisplayRequests(ctx());
+  EXPECT_TRUE(machine().log().has("drawlayer = 12"));
+}
+
+TEST_F(SpriteCommands, TheHistorySkipEndShowsABlackLayer65) {
+  Start(Script());
+  AdvForceRunNoWait(ctx());
+  const uint32_t sprite = LayerSprite(65);
+  ASSERT_NE(sprite, 0u);
+  EXPECT_TRUE(Shown(sprite));
+  EXPECT_EQ(KuvGetPixel(sprite, 100, 100), 0xFF000000u);
+  EXPECT_EQ(KuvSpriteGetWidth(sprite), 1280);
+  EXPECT_TRUE(machine().log().has("force run_no_wait"));
+}
+
+TEST_F(SpriteCommands, AClearReleasesAnOldSpriteThatWaitedForATransition) {
+  Start(Script());
+  const uint32_t kept = KuvSpriteCreate(KuvRenderGetActive(), 4, 4, 0);
+  AdvLayer& layer = ctx()->layers[5];
+  layer.lpImage = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, 5);
+  layer.bCopied = 1;
+  layer.hOldSprite = kept;
+  AdvLayerClear(ctx(), 5);
+  EXPECT_TRUE(Alive(kept));  // still on screen until the next run
+  AdvRunDisplayRequests(ctx());
+  EXPECT_FALSE(Alive(kept));
 }
 
 TEST_F(SpriteCommands, TenColumnSlots) {

@@ -19,9 +19,12 @@ start:  call text_set_char_space, r1, 3
         call text_set_step_mode, r3, 1
         call text_set_line_interval, r4, 4, 2, 1
         call text_set_line_interval, r5, 6, 0, 0
-        call wait, r6, 100000
+        call wait, r6, 100000, 0
 )"));
+  m.ctx()->textWindow.lFontSize = 24;
+  m.ctx()->textWindow.lRubySize = 10;
   m.Run();
+  EXPECT_EQ(m.ctx()->textWindow.mask.lLineHeight, 6 + 24 + 11);
   EXPECT_EQ(m.reg(2), 3);
   EXPECT_EQ(m.reg(3), 0);
   EXPECT_EQ(m.reg(5), 4);

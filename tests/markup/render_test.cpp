@@ -148,6 +148,19 @@ TEST_F(MarkupTest, AbsurdSizesNeitherCrashNorDivideByZero) {
     x_ = y_ = 0;
     EXPECT_GE(Draw(Sjis(u8"あ<s0>い<s99999>う"), 64, 64, size), 64);
   }
+  env_.layout.charSpace = 1 << 16;
+  env_.layout.lineInterval = -(1 << 16);
+  for (int32_t pen : {INT_MAX, INT_MIN}) {
+    int32_t x = pen, y = pen;
+    const std::string text = Sjis(u8"<center>あ<rか>い</r>う");
+    AdvTextRenderMarkupEx(env_, Sprite(16, 16), text.c_str(), &x, &y, INT_MAX, INT_MAX, INT_MAX, INT_MAX, colours_,
+                          nullptr);
+    AdvTextRenderMarkupEx(env_, 0, text.c_str(), &x, &y, INT_MIN, INT_MIN, INT_MIN, INT_MIN, colours_, nullptr);
+  }
+  EXPECT_GT(AdvTextWidth(Sjis(u8"ああ").c_str(), INT_MAX, INT_MAX), 0);
+  EXPECT_GT(AdvTextMeasureLine(Sjis(u8"ああ").c_str(), INT_MAX, INT_MAX, INT_MAX).width, 0);
+  char out[ADV_TEXT_BUFFER_SIZE];
+  AdvTextWrapEllipsis(out, "abc", INT_MAX, INT_MAX, INT_MAX);
 }
 
 TEST_F(MarkupTest, MeasureModeMovesThePensOnly) {

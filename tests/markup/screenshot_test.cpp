@@ -54,7 +54,9 @@ bool ReadPng(const std::string& path, Image& image) {
     image.height = static_cast<int>(png_get_image_height(png, info));
     ok = png_get_color_type(png, info) == PNG_COLOR_TYPE_RGBA && png_get_bit_depth(png, info) == 8;
     image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
-    for (int y = 0; ok && y < image.height; ++y) png_read_row(png, &image.rgba[static_cast<size_t>(y) * image.width * 4], nullptr);
+    for (int y = 0; ok && y < image.height; ++y) {
+      png_read_row(png, &image.rgba[static_cast<size_t>(y) * image.width * 4], nullptr);
+    }
   }
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);

@@ -199,6 +199,20 @@ TEST(Decoders, LyingHeadersAreRefused) {
   }
 }
 
+// A header with a valid checksum that claims more rows than the data holds.
+TEST(Decoders, PngWithMoreRowsThanDataFails) {
+  std::vector<uint32_t> px(50, 0xFF336699);
+  Bytes file = png_of(px, 50, 1, true);
+  file[20] = 0, file[21] = 0, file[22] = 0, file[23] = 100;  // height 100
+  uLong crc = crc32(0, file.data() + 12, 17);
+  for (int i = 0; i < 4; ++i) file[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+  Image image;
+  std::string error;
+  EXPECT_FALSE(kuv::render::decode_image(file.data(), file.size(), false, image, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(image.pixels.empty());
+}
+
 // Any byte of a small file changed: the decoder refuses or decodes, inside its buffers (the
 // sanitizer build checks the inside).
 TEST(Decoders, ChangedBytesNeverLeaveTheBuffers) {

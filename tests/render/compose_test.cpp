@@ -158,6 +158,18 @@ TEST_F(ComposeTest, FilterOptions) {
   }
 }
 
+TEST_F(ComposeTest, MosaicOptionRepeatsOneTexelPerCell) {
+  KuvHandle s = KuvSpriteCreate(0, 4, 1, 1);
+  const uint32_t row[4] = {0xFF000011, 0xFF000022, 0xFF000033, 0xFF000044};
+  for (int x = 0; x < 4; ++x) KuvSetPixel(s, x, 0, row[x]);
+  KuvSpriteViewCtrl(s, 1);
+  KuvSpriteSetOption(s, 0x105);  // cells of 2 pixels
+  kuv::Framebuffer f = kuv::render_compose();
+  EXPECT_EQ(at(f, 0, 0), at(f, 1, 0));
+  EXPECT_EQ(at(f, 2, 0), at(f, 3, 0));
+  EXPECT_NE(at(f, 1, 0), at(f, 2, 0));
+}
+
 TEST_F(ComposeTest, OnlyChangedPartsAreDrawnAgain) {
   kuv::render_start(256, 256);  // several tiles
   KuvHandle mover = solid(4, 4, 0xFFFF0000, 0, 0, 5);

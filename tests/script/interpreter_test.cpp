@@ -2,6 +2,8 @@
 // fast skip. Stand-in commands in the slots of real codes observe the interpreter.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "script/command_table.h"
 #include "script/dispatch.h"
 #include "script/interpreter.h"
@@ -62,17 +64,23 @@ class Interpreter : public testing::Test {
   void SetUp() override { g_calls = 0; }
 };
 
-TEST_F(Interpreter, UnbuiltCommandIsLoggedAndSkipped) {
-  Program p;
-  p.call(0x120000, 1);  // number 0 of group 0x12: an empty entry
-  p.call("wait", 2);    // a command not built yet
-  p.mov(reg(0), imm(7));
-  p.end();
-  ScriptMachine m(p);
-  m.Run();
-  EXPECT_EQ(m.reg(0), 7);
-  EXPECT_TRUE(m.log().has("内部エラー code = [0x00120000]"));
-  EXPECT_TRUE(m.log().has("内部エラー code = [0x00070000]"));
+// Codes that no handler will ever serve: empty numbers inside a group, a number past the group's
+// array, a group without an array, a group past the table.
+TEST_F(Interpreter, CommandWithoutHandlerIsLoggedAndSkipped) {
+  const uint32_t codes[] = {0x120000, 0x030000, 0x03000a, 0x080002, 0x0a0012, 0x11ffff,
+                            0x010005, 0x000000, 0x180000, 0xff0000};
+  for (uint32_t code : codes) {
+    Program p;
+    p.call(code, 1);
+    p.mov(reg(0), imm(7));
+    p.end();
+    ScriptMachine m(p);
+    m.Run();
+    EXPECT_EQ(m.reg(0), 7) << std::hex << code;
+    char line[64];
+    std::snprintf(line, sizeof line, "[24]内部エラー code = [0x%08X]", code);
+    EXPECT_EQ(m.log().count(line), 1) << line;
+  }
 }
 
 TEST_F(Interpreter, HandlerFailureIsLoggedAndTheRunGoesOn) {

@@ -91,6 +91,38 @@ TEST_F(Se, ChannelVolumeIsLimitedAndANegativeOneIsSilent) {
   EXPECT_EQ(KuvSoundGetVolumeChannel(sound().se[5].hSound), 0);
 }
 
+// Volume groups 0, 1, 2 are the platform types 5, 4, 6: muting one group silences only its sounds.
+TEST_F(Se, EachVolumeGroupHasItsOwnType) {
+  PutWav("se_g1.wav", {2.0, 660.0, 0.5});
+  PutWav("se_g2.wav", {2.0, 880.0, 0.5});
+  Label setup = p_.label_here();
+  p_.call("se_play_ex", 1, {imm(0), p_.file("se_a01"), imm(1), imm(0), imm(0)});
+  p_.call("se_play_ex", 1, {imm(1), p_.file("se_g1"), imm(1), imm(0), imm(1)});
+  p_.call("se_play_ex", 1, {imm(2), p_.file("se_g2"), imm(1), imm(0), imm(2)});
+  p_.jmp(park_);
+  const double hz[3] = {440, 660, 880};
+  Label mute[3], unmute[3];
+  for (int g = 0; g < 3; ++g) {
+    mute[g] = Snippet("se_mute", {imm(1), imm(g)});
+    unmute[g] = Snippet("se_mute", {imm(0), imm(g)});
+  }
+  Begin();
+  RunAt(setup);
+  EXPECT_EQ(KuvSoundGetChannelCount(KUV_SOUND_SE0), 1);
+  EXPECT_EQ(KuvSoundGetChannelCount(KUV_SOUND_SE1), 1);
+  EXPECT_EQ(KuvSoundGetChannelCount(KUV_SOUND_SE2), 1);
+  for (int g = 0; g < 3; ++g) {
+    RunAt(mute[g]);
+    Frames(6);
+    for (int other = 0; other < 3; ++other) {
+      const double level = ToneLevel(hz[other], CapturedMs() - 50, 50);
+      if (other == g) EXPECT_LT(level, 1e-3) << "group " << g;
+      else EXPECT_GT(level, 0.01) << "group " << g << " beside " << other;
+    }
+    RunAt(unmute[g]);
+  }
+}
+
 TEST_F(Se, HeldChannelStaysLoadedAfterItsSoundEndsAndPlaysAgain) {
   Label load = Snippet("se_load", {p_.file("se_short"), imm(5), imm(0)});
   Label play = Snippet("se_play", {imm(5), imm(0), imm(0)});

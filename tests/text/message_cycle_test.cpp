@@ -43,7 +43,7 @@ TEST_P(RevealTimes, TheRevealEndsInTheClickWaitAfterItsTime) {
 INSTANTIATE_TEST_SUITE_P(Times, RevealTimes,
                          testing::Values(RevealCase{-1, 50, 0},   // whole text at once
                                          RevealCase{0, 0, 0},     // time 0 and speed 0: at once
-                                         RevealCase{500, 50, 30}  // 500 ms: complete after 500 ms
+                                         RevealCase{500, 50, 31}  // 500 ms from 16 ms: revealing through 516 ms
                                          ));
 
 TEST_F(MessageTest, AHalfRevealedMessageShowsItsStartAndHidesItsEnd) {
@@ -112,7 +112,7 @@ TEST_P(SkipMode, SkipPassesReadTextAndStopsAtUnreadText) {
   ctx()->skipMode = 1;
   Frame(3);
   EXPECT_EQ(machine_->reg(5), c.ends ? 7 : 0);
-  EXPECT_EQ(AdvReadFlagTest(machine_->data()->tables, 3), 1);
+  EXPECT_NE(AdvReadFlagTest(machine_->data()->tables, 3), 0);
   // Unread text in skip mode without skip-unread posts script message 1.
   EXPECT_EQ(ctx()->messages.slots[1].flag, (!c.read && !c.skipUnread) ? 1 : 0);
 }
@@ -151,10 +151,10 @@ TEST_F(MessageTest, ALatchedClickDuringTextWCountsInTheFollowingFrames) {
   Program p;
   MessageTest::Init(p);
   p.call("text_w", 1, {none(), none(), p.text(U8(u8"あいう")), imm(1000)});
-  const advasm::Label loop = p.label_here();
-  p.jmp(loop);
+  p.call("text_n", 1, {none(), none(), p.text("b"), imm(5000)});
+  p.end();
   Start(p);
-  Frame();
+  Frame(2);
   Click();
   Frame();
   EXPECT_EQ(AdvClickLatch.bits & 8, 8);

@@ -28,6 +28,7 @@ struct InputState {
   int wheel = 0;
   int mouse_x = -1, mouse_y = -1;
   uint32_t now = 0;
+  uint64_t serial = 0;
 };
 
 InputState& state() {
@@ -100,6 +101,7 @@ void input_reset() {
   s.wheel = 0;
   s.mouse_x = s.mouse_y = -1;
   s.now = 0;
+  ++s.serial;
 }
 
 void input_post(const InputEvent& event) {
@@ -112,6 +114,7 @@ void input_begin_frame(uint32_t now_ms) {
   InputState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.now = now_ms;
+  ++s.serial;
   s.push = s.pull = s.ex = 0;
   s.wheel = 0;
   uint32_t pressed_now = 0;
@@ -122,6 +125,12 @@ void input_begin_frame(uint32_t now_ms) {
   s.queue.clear();
   s.on_ex = (s.push | due_repeats(s, pressed_now)) & ~s.ignored;
   if (s.window_key && (s.push & KUV_KEY_ENTER) && (s.held & KUV_KEY_ALT)) s.ex |= KUV_KEY_EX_WINDOW_MODE;
+}
+
+uint64_t input_frame_serial() {
+  InputState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.serial;
 }
 
 void input_set_mouse(int x, int y) {

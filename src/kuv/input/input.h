@@ -23,6 +23,9 @@ void input_reset();
 void input_post(const InputEvent& event);
 // The start of a frame: applies the queued events and computes the frame's words.
 void input_begin_frame(uint32_t now_ms);
+// Counts input_begin_frame calls (and resets): what was computed from one frame's words can be
+// kept until the number changes (the button groups' reactions are).
+uint64_t input_frame_serial();
 // The pointer position now (KuvCursorSetPos), game-screen coordinates.
 void input_set_mouse(int x, int y);
 // Whether the window-mode key (Alt+Enter) is reported in KuvInputGetKeyEx.

@@ -36,34 +36,96 @@ void read_cell_size(const uint8_t* data, size_t size, Image& out) {
 
 }  // namespace
 
+namespace {
+
+struct MemoryReader {
+  const uint8_t* data;
+  size_t size;
+  size_t at;
+};
+
+void read_bytes(png_structp png, png_bytep out, png_size_t n) {
+  auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
+  if (n > r->size - r->at) png_error(png, "PNG data truncated");
+  std::memcpy(out, r->data + r->at, n);
+  r->at += n;
+}
+
+void on_error(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+
+void on_warning(png_structp, png_const_charp) {}
+
+// Every kind of PNG as 8-bit B, G, R, A bytes (0xAARRGGBB words).
+void ask_for_bgra(png_structp png, png_infop info) {
+  int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_strip_16(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+}
+
+}  // namespace
+
+// Rows are read one at a time into a buffer that grows with them, so a header that claims more
+// rows than the data holds fails before the whole picture is allocated (interlaced pictures, read
+// in passes, are allocated whole within the size limit).
 bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, std::string& error) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) {
-    error = image.message[0] ? image.message : "bad PNG header";
-    png_image_free(&image);
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) {
+    error = "not a PNG file";
     return false;
   }
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_error, on_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    error = "out of memory";
+    return false;
+  }
+  MemoryReader reader{data, size, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    out.pixels.clear();
+    return false;
+  }
+  png_set_read_fn(png, &reader, read_bytes);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_read_info(png, info);
+  png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   // Deflate expands at most about 1032 times, and one byte of a 1-bit row is 8 pixels.
-  if (!image_size_ok(image.width, image.height, size, 8 * 1032, error)) {
-    png_image_free(&image);
+  if (!image_size_ok(width, height, size, 8 * 1032, error)) {
+    png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  out.width = static_cast<int32_t>(image.width);
-  out.height = static_cast<int32_t>(image.height);
+  out.width = static_cast<int32_t>(width);
+  out.height = static_cast<int32_t>(height);
   read_cell_size(data, size, out);
   if (header_only) {
-    png_image_free(&image);
+    png_destroy_read_struct(&png, &info, nullptr);
     return true;
   }
-  image.format = PNG_FORMAT_BGRA;
-  out.pixels.assign(size_t{image.width} * image.height, 0);
-  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
-    error = image.message[0] ? image.message : "bad PNG data";
-    png_image_free(&image);
-    return false;
+  ask_for_bgra(png, info);
+  int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row size");
+  if (passes > 1) {
+    out.pixels.assign(size_t{width} * height, 0);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t{y} * width);
+    png_read_image(png, rows.data());
+  } else {
+    for (png_uint_32 y = 0; y < height; ++y) {
+      out.pixels.resize(size_t{y + 1} * width);
+      png_read_row(png, reinterpret_cast<png_bytep>(out.pixels.data() + size_t{y} * width), nullptr);
+    }
   }
-  png_image_free(&image);
+  png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 

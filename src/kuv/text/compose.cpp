@@ -65,7 +65,9 @@ void compose_glyph(uint32_t* pixels, int pitch, int lines, int x, int y, const G
   if (gx0 >= gx1 || gy0 >= gy1) return;
   const auto x0 = static_cast<int>(gx0), x1 = static_cast<int>(gx1);
   const auto y0 = static_cast<int>(gy0), y1 = static_cast<int>(gy1);
-  if (!glyph.edge.empty()) compose_plane(pixels, pitch, x, y, x0, x1, y0, y1, glyph.edge, glyph.width, opaque_colour(edge));
+  if (!glyph.edge.empty()) {
+    compose_plane(pixels, pitch, x, y, x0, x1, y0, y1, glyph.edge, glyph.width, opaque_colour(edge));
+  }
   compose_plane(pixels, pitch, x, y, x0, x1, y0, y1, glyph.body, glyph.width, opaque_colour(text));
 }
 
