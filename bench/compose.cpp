@@ -119,6 +119,12 @@ int main() {
     KuvSpriteSetCenterOffset(sprites[0], flip, 0);
     kuv::render_compose();
   });
+  KuvSpriteSetRotateEx(sprites[0], 0, 0, 0);
+  double zoomed = median_ms([&] {
+    flip ^= 1;
+    KuvSpriteSetCenterOffset(sprites[0], flip, 0);
+    kuv::render_compose();
+  });
 
   // The bandwidth bound: every picture's bytes copied once.
   std::vector<uint32_t> frame(static_cast<size_t>(kW) * kH);
@@ -148,6 +154,7 @@ int main() {
   std::printf("  every sprite changed : %8.3f ms\n", full);
   std::printf("  nothing changed      : %8.3f ms  (%.2f %% of a full frame)\n", still, 100.0 * still / full);
   std::printf("  copy all bytes once  : %8.3f ms  (%.1f MB)\n", copy, bytes / 1e6);
+  std::printf("  one layer zoomed      : %8.3f ms\n", zoomed);
   std::printf("  one layer zoomed+turned: %6.3f ms\n", turned);
   if (reference > 0)
     std::printf("  pixman OVER stack    : %8.3f ms\n", reference);

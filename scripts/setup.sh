@@ -8,6 +8,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4 libpixman-1-dev
+  # fuzzing (libFuzzer)
+  clang libclang-rt-14-dev
   # platform library
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   libvorbis-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev

@@ -20,21 +20,13 @@ namespace {
 
 AdvTaskData* Data(void* task_data) { return static_cast<AdvTaskData*>(task_data); }
 
-AdvSystemFiles SystemFiles(AdvTaskData* data) {
-  AdvSystemFiles files;
-  files.system = &data->system;
-  files.sound = &data->ctx.sound.config;
-  files.system_memory = data->ctx.systemMemory;
-  files.tables = &data->tables;
-  files.save_folder = AdvSaveFolderPath;
-  return files;
-}
+AdvSystemFiles SystemFiles(AdvTaskData* data) { return AdvSystemFilesOf(data); }
 
 // Reads system.dat, or builds and writes the defaults; false when even those cannot be built.
 bool LoadSystemData(AdvTaskData* data) {
   AdvSystemFiles files = SystemFiles(data);
   AdvGameCounts counts;
-  AdvReadGameCounts(counts);
+  AdvReadGameCounts(counts, /*log=*/false);  // a missing file is reported by the step it stops
   switch (AdvSystemDataLoad(files, counts.text_count, counts.file_count)) {
     case AdvSystemDataRead::kRead:
       KuvEffectEnable(data->system.bEffectEnable);

@@ -72,26 +72,26 @@ void SetPos(AdvImage* image, int32_t x, int32_t y, int32_t z) {
 }
 
 void Place(AdvContext* c, AdvImage* image, const uint32_t* info, const AdvLayoutRecord& layout,
-           const AdvLayerLoadSpec& spec) {
+           const AdvLayerLoadOrder& order) {
   const float own_x = InfoFloat(info, KUV_INFO_X), own_y = InfoFloat(info, KUV_INFO_Y);
-  switch (spec.placement) {
+  switch (order.placement) {
     case ADV_PLACE_SLOT: {
       int32_t x, y;
-      AdvCalcSlotPos(image->hSprite, spec.slot, spec.anchor, &x, &y);
+      AdvCalcSlotPos(image->hSprite, order.slot, order.anchor, &x, &y);
       SetPos(image, x + layout.lX, y + layout.lY, 0);
       break;
     }
     case ADV_PLACE_EXPLICIT:
-      if (spec.x == 0xFFFF && spec.y == 0xFFFF) {
+      if (order.x == 0xFFFF && order.y == 0xFFFF) {
         SetPos(image, static_cast<int32_t>(own_x) + layout.lX, static_cast<int32_t>(own_y) + layout.lY, 0);
         image->t.fpos[0] = own_x + static_cast<float>(layout.lX);
         image->t.fpos[1] = own_y + static_cast<float>(layout.lY);
       } else {
-        SetPos(image, spec.x + layout.lX, spec.y + layout.lY, spec.z);
+        SetPos(image, order.x + layout.lX, order.y + layout.lY, order.z);
       }
       break;
     case ADV_PLACE_FACE: {
-      const AdvFaceSlot& face = c->faces[spec.face];
+      const AdvFaceSlot& face = c->faces[order.face];
       int32_t x, y;
       if (face.lAnchorX != -1 && face.lAnchorY != -1) {
         x = face.lAnchorX - static_cast<int32_t>(info[KUV_INFO_CELL_WIDTH] >> 1);
@@ -100,7 +100,7 @@ void Place(AdvContext* c, AdvImage* image, const uint32_t* info, const AdvLayout
         x = static_cast<int32_t>(own_x);
         y = static_cast<int32_t>(own_y);
       }
-      SetPos(image, x + spec.dx, y + spec.dy, 0);
+      SetPos(image, x + order.dx, y + order.dy, 0);
       image->t.posOffset[0] = layout.lX;
       image->t.posOffset[1] = layout.lY;
       image->t.fposOffset[0] = static_cast<float>(layout.lX);
@@ -120,31 +120,31 @@ void KeepFileName(AdvContext* c, AdvImage* image, int32_t file) {
 }
 
 // Step 1: an image kept for a transition goes alone; otherwise the layer is cleared.
-void PrepareLayer(AdvContext* c, AdvLayer* layer, const AdvLayerLoadSpec& spec) {
+void PrepareLayer(AdvContext* c, AdvLayer* layer, const AdvLayerLoadOrder& order) {
   if (layer->bCopied) {
     AdvImageReleaseNow(layer->lpImage);
     layer->lpImage = nullptr;
-    if (spec.clearOpSlots) {
+    if (order.clearOpSlots) {
       for (AdvLayerSlot& slot : layer->slots)
         if (slot.dwType & ~ADV_SLOT_CHILD) std::memset(&slot, 0, sizeof slot);
     }
   } else if (layer->lpImage) {
-    AdvLayerClear(c, spec.layer);
+    AdvLayerClear(c, order.layer);
   }
 }
 
 }  // namespace
 
-int AdvLayerLoadImage(AdvContext* c, const AdvLayerLoadSpec& spec) {
-  AdvLayer* layer = AdvLayerGet(c, spec.layer);
+int AdvLayerLoadImage(AdvContext* c, const AdvLayerLoadOrder& order) {
+  AdvLayer* layer = AdvLayerGet(c, order.layer);
   if (!layer) return 0;
-  PrepareLayer(c, layer, spec);
-  if (static_cast<uint32_t>(spec.file) == ADV_FILE_NONE) return 1;
-  const int32_t offset = spec.placement == ADV_PLACE_FACE ? c->faces[spec.face].lPriorityOffset : 0;
-  NameAndLayout r = ResolveName(c, spec.file, spec.layer, offset);
+  PrepareLayer(c, layer, order);
+  if (static_cast<uint32_t>(order.file) == ADV_FILE_NONE) return 1;
+  const int32_t offset = order.placement == ADV_PLACE_FACE ? c->faces[order.face].lPriorityOffset : 0;
+  NameAndLayout r = ResolveName(c, order.file, order.layer, offset);
   int32_t w, h;
   AdvScreenSize(&w, &h);
-  AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, spec.layer);
+  AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, order.layer);
   if (!image) return 0;
   image->hSprite = AdvSpriteLoadUnlocked(r.name, w, h, r.priority);
   if (!image->hSprite) {
@@ -153,13 +153,13 @@ int AdvLayerLoadImage(AdvContext* c, const AdvLayerLoadSpec& spec) {
   }
   uint32_t info[KUV_INFO_WORDS] = {};
   KuvSpriteGetInfo(image->hSprite, info);
-  Place(c, image, info, r.layout, spec);
+  Place(c, image, info, r.layout, order);
   TakeLook(image, info, r.layout);
-  KeepFileName(c, image, spec.file);
+  KeepFileName(c, image, order.file);
   AdvImageApplyLayout(image, r.layout, 0xFFFFFFFF);
   layer->lpImage = image;
   AdvImageApply(image);
-  AdvDisplayRequestQueue(c, spec.request, spec.layer);
+  AdvDisplayRequestQueue(c, order.request, order.layer);
   return 1;
 }
 

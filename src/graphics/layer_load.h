@@ -11,7 +11,7 @@ enum : uint32_t { ADV_FILE_NONE = 0x0FFFFFFF, ADV_FILE_STRING_VARIABLE = 0x10000
 
 enum AdvLayerPlacement { ADV_PLACE_SLOT, ADV_PLACE_EXPLICIT, ADV_PLACE_FACE };
 
-struct AdvLayerLoadSpec {
+struct AdvLayerLoadOrder {
   int32_t file = 0;            // file operand
   int32_t layer = 0;
   AdvLayerPlacement placement = ADV_PLACE_EXPLICIT;
@@ -24,7 +24,7 @@ struct AdvLayerLoadSpec {
 
 // Loads the file into the layer and queues the request: 1, also for a none file (the layer is
 // left empty); 0 when no sprite could be made.
-int AdvLayerLoadImage(AdvContext* context, const AdvLayerLoadSpec& spec);
+int AdvLayerLoadImage(AdvContext* context, const AdvLayerLoadOrder& order);
 
 // The job record of an asynchronous sp_load.
 struct AdvSpriteLoadJobRecord {

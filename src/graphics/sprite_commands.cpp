@@ -23,34 +23,34 @@ uint32_t LayerSprite(const AdvLayer* layer) { return layer && layer->lpImage ? l
 
 int CmdSpSet(AdvContext* c) {
   AdvArgs args(c);
-  AdvLayerLoadSpec spec;
-  spec.file = args.Int();
-  spec.layer = args.Int();
-  spec.slot = args.Int();
-  spec.anchor = args.Int();
-  spec.placement = ADV_PLACE_SLOT;
-  spec.request = ADV_REQUEST_SP_SET;
-  if (!AdvSpriteLayerArg(c, spec.layer)) return 0;
-  const int result = AdvLayerLoadImage(c, spec);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_set  %s, %d, %d", AdvSpriteTraceName(c, spec.file).text, spec.layer, spec.slot);
+  AdvLayerLoadOrder order;
+  order.file = args.Int();
+  order.layer = args.Int();
+  order.slot = args.Int();
+  order.anchor = args.Int();
+  order.placement = ADV_PLACE_SLOT;
+  order.request = ADV_REQUEST_SP_SET;
+  if (!AdvSpriteLayerArg(c, order.layer)) return 0;
+  const int result = AdvLayerLoadImage(c, order);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_set  %s, %d, %d", AdvSpriteTraceName(c, order.file).text, order.layer, order.slot);
   return result;
 }
 
 int CmdSpSetEx(AdvContext* c) {
   AdvArgs args(c);
-  AdvLayerLoadSpec spec;
-  spec.file = args.Int();
-  spec.layer = args.Int();
-  spec.x = args.Int();
-  spec.y = args.Int();
-  spec.z = args.Int();
-  spec.placement = ADV_PLACE_EXPLICIT;
-  spec.request = ADV_REQUEST_SP_SET_EX;
-  spec.clearOpSlots = true;
-  if (!AdvSpriteLayerArg(c, spec.layer)) return 0;
-  const int result = AdvLayerLoadImage(c, spec);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_set_ex  %s, %d, %d, %d, %d", AdvSpriteTraceName(c, spec.file).text,
-                 spec.layer, spec.x, spec.y, spec.z);
+  AdvLayerLoadOrder order;
+  order.file = args.Int();
+  order.layer = args.Int();
+  order.x = args.Int();
+  order.y = args.Int();
+  order.z = args.Int();
+  order.placement = ADV_PLACE_EXPLICIT;
+  order.request = ADV_REQUEST_SP_SET_EX;
+  order.clearOpSlots = true;
+  if (!AdvSpriteLayerArg(c, order.layer)) return 0;
+  const int result = AdvLayerLoadImage(c, order);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_set_ex  %s, %d, %d, %d, %d", AdvSpriteTraceName(c, order.file).text,
+                 order.layer, order.x, order.y, order.z);
   return result;
 }
 
@@ -100,18 +100,18 @@ AdvLayer* FaceLayer(AdvContext* c, int32_t face) {
 
 int CmdFaceSet(AdvContext* c) {
   AdvArgs args(c);
-  AdvLayerLoadSpec spec;
-  spec.file = args.Int();
-  spec.face = args.Int();
-  spec.dx = args.Int();
-  spec.dy = args.Int();
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "face_set  %s, %d, %d, %d", AdvSpriteTraceName(c, spec.file).text, spec.face,
-                 spec.dx, spec.dy);
-  if (!FaceLayer(c, spec.face)) return 0;
-  spec.layer = c->faces[spec.face].lLayer;
-  spec.placement = ADV_PLACE_FACE;
-  spec.request = ADV_REQUEST_FACE_SET;
-  return AdvLayerLoadImage(c, spec);
+  AdvLayerLoadOrder order;
+  order.file = args.Int();
+  order.face = args.Int();
+  order.dx = args.Int();
+  order.dy = args.Int();
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "face_set  %s, %d, %d, %d", AdvSpriteTraceName(c, order.file).text, order.face,
+                 order.dx, order.dy);
+  if (!FaceLayer(c, order.face)) return 0;
+  order.layer = c->faces[order.face].lLayer;
+  order.placement = ADV_PLACE_FACE;
+  order.request = ADV_REQUEST_FACE_SET;
+  return AdvLayerLoadImage(c, order);
 }
 
 int CmdFaceCls(AdvContext* c) {

@@ -31,6 +31,10 @@ struct AdvInsideCursor {
   const uint8_t* code;
   uint32_t size;
   uint32_t pc;
+  // Point.dat and the label base, which do not change while the script runs.
+  const uint8_t* points;
+  uint32_t pointsSize;
+  uint32_t labelBase;
 
   uint32_t Next() {
     uint32_t word;
@@ -94,8 +98,7 @@ __attribute__((always_inline)) inline void Binary(AdvContext* c, Cursor& cur, F 
 }
 
 // Jumps to label N when it is in Point.dat; a label outside it has no effect.
-template <typename Cursor>
-inline void JumpToLabel(const AdvContext* c, Cursor& cur, uint32_t n) {
+inline void JumpToLabel(const AdvContext* c, AdvCodeCursor& cur, uint32_t n) {
   const AdvScriptTables& t = c->tables;
   uint32_t offset = 0;
   if (n != 0) {
@@ -103,6 +106,15 @@ inline void JumpToLabel(const AdvContext* c, Cursor& cur, uint32_t n) {
     std::memcpy(&offset, t.pointList + t.pointListSize - 4 * n, 4);
   }
   cur.pc = c->vm.labelBase + offset;
+}
+
+inline void JumpToLabel(const AdvContext*, AdvInsideCursor& cur, uint32_t n) {
+  uint32_t offset = 0;
+  if (n != 0) {
+    if (!cur.points || n > cur.pointsSize / 4) return;
+    std::memcpy(&offset, cur.points + cur.pointsSize - 4 * n, 4);
+  }
+  cur.pc = cur.labelBase + offset;
 }
 
 // Truncated division; by 0 the destination stays. INT_MIN / -1 wraps to INT_MIN.

@@ -125,7 +125,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) int AdvScriptRun(AdvCont
   static const AdvSjisText kUnknown(u8"[%d]内部コマンドエラー1 code = [0x%08X]");
   // The script point lives in the cursor while operations that touch only values run; it is
   // written back to the context before everything else.
-  AdvInsideCursor cur{vm.code, vm.codeSize, vm.scriptPoint};
+  AdvInsideCursor cur{vm.code, vm.codeSize, vm.scriptPoint, context->tables.pointList,
+                      context->tables.pointListSize, vm.labelBase};
   const uint32_t last_word = vm.codeSize - 4;
   // Instructions up to here have all their operand words inside the code.
   const int64_t last_inside = int64_t(vm.codeSize) - 12;

@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "graphics/anim.h"
+#include "graphics/display_request.h"
 #include "graphics/raster.h"
 #include "platform/task.h"
 #include "script/call_records.h"
@@ -76,5 +77,7 @@ void AdvScriptReset(AdvContext* c) {
   AdvButtonChildClear();
   AdvPlayerNameClear(c);
   AdvVoiceCallClear(c);
+  // Queued sprite releases are carried out, not dropped, so that no old picture stays on screen.
+  AdvDisplayRequestsDrop(c);
   AdvRetStackClear(c);
 }

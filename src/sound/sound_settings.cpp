@@ -36,8 +36,8 @@ bool read_voice_info(adv::ByteReader& in, AdvVoiceInfo& info) {
   return in.text(info.szPrefix, kPrefixBytes, kPrefixBytes);
 }
 
-// Sends the settings to the platform in the order the read step uses. BGV (type 2) is not set
-// here: it reaches the platform only through the BGV volume and mute commands.
+// Sends the read settings to the platform, the saved BGV volume and mute included, so that every
+// stored volume is in effect from the start.
 void apply_read_settings(const AdvSoundConfig& c) {
   set_primary_volume(audible_volume(c, ADV_VOLUME_MASTER));
   set_type_volume(ADV_SOUND_TYPE_BGM, audible_volume(c, ADV_VOLUME_BGM));
@@ -45,6 +45,7 @@ void apply_read_settings(const AdvSoundConfig& c) {
   set_type_volume(ADV_SOUND_TYPE_SE1, audible_volume(c, ADV_VOLUME_SE1));
   set_type_volume(ADV_SOUND_TYPE_SE2, audible_volume(c, ADV_VOLUME_SE2));
   set_type_volume(ADV_SOUND_TYPE_SE0, audible_volume(c, ADV_VOLUME_SE0));
+  set_type_volume(ADV_SOUND_TYPE_BGV, audible_volume(c, ADV_VOLUME_BGV));
 }
 
 void apply_default_settings(const AdvSoundConfig& c) {

@@ -265,6 +265,10 @@ void AdvTextWindowRelease(AdvContext* context) {
 
 void AdvTextWindowReleaseSprites(AdvContext* context) { AdvTextWindowRelease(context); }
 
+int AdvTextWindowVisible(const AdvContext* context) { return context->textWindow.bVisible; }
+
+void AdvTextWindowAdvanceClear(AdvContext* context) { context->textWindow.bAdvance = 0; }
+
 void AdvLogNameVoice() {
   AdvContext* context = AdvContextGet();
   if (!context) return;

@@ -138,6 +138,9 @@ void AdvTextIconPlace(AdvContext* context);
 void AdvTextColorByName(AdvContext* context, const char* name);
 // Adds the current message to the visual-novel page.
 void AdvTextVnPageAppend(AdvContext* context);
+// The window's visible flag (face requests show faces with it); clears the advance request (runs).
+int AdvTextWindowVisible(const AdvContext* context);
+void AdvTextWindowAdvanceClear(AdvContext* context);
 // Logs "name=%s / voice=%s / %s" with the window's name, voice and text.
 void AdvLogNameVoice();
 // The window's mask line height after text_set_line_interval.

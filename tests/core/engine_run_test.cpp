@@ -103,3 +103,30 @@ TEST(EngineRun, BadScriptHeaderIsAScriptLoadError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables written with "$" are unscrambled by the load: labels (Point.dat) and constants (Mem.dat)
+// read the same either way.
+TEST(EngineRun, ScrambledTablesReadAsPlainOnes) {
+  for (bool scrambled : {false, true}) {
+    Program p;
+    advasm::Label sub = p.label();
+    p.set_scrambled(scrambled);
+    p.mem_words({0, 0, 1234});
+    p.gosub(sub);
+    p.mov(reg(7), imm(300));
+    p.mov(advasm::sys(7), reg(1));
+    p.end();
+    p.bind(sub);
+    p.mov(reg(0), imm(2));
+    p.mov(reg(1), advasm::mem(0));  // Mem.dat word 2 after the header
+    p.ret();
+    GameFolder game(p);
+    advtest::GameResult r = game.Run(advtest::Frames(5));
+    EXPECT_EQ(r.last->registers[1], 1234) << scrambled;
+    EXPECT_EQ(r.last->systemMemory[300], 1234) << scrambled;
+  }
+}
+
+}  // namespace

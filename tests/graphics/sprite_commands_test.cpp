@@ -94,6 +94,42 @@ TEST_F(SpriteCommands, PicturesWaitHiddenForTheRunThatShowsThemTogether) {
   EXPECT_EQ(info[KUV_INFO_PRIORITY], static_cast<uint32_t>(4999 - 5));
 }
 
+TEST_F(SpriteCommands, ALayoutRecordChangesTheFileAndTheLook) {
+  advtest::LayoutEntry e;
+  e.key = "BG";
+  e.file = "CH";
+  e.flags = ADV_LAYOUT_SCALE | ADV_LAYOUT_COLOUR | 0x20000;
+  e.scale = 50;
+  e.colour = 0x80FFFFFF;
+  e.priorityClass = 1;
+  e.x = 7;
+  e.y = -3;
+  advtest::WriteBytes(game() / "graphic.dat", advtest::GraphicDatBytes({e}));
+  Program p = Script();
+  p.call("sp_set_ex", 0, {p.file("BG"), imm(3), imm(10), imm(20), imm(0)});
+  p.call("sp_set_ex", 0, {p.file("CH2"), imm(4), imm(0xFFFF), imm(0xFFFF), imm(9)});
+  p.end();
+  Start(p);
+  ASSERT_EQ(AdvLayoutLoad(ctx()), 1);
+  machine().Run();
+  const AdvImage* image = ctx()->layers[3].lpImage;
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(KuvSpriteGetWidth(image->hSprite), 20);  // CH was loaded in place of BG
+  EXPECT_EQ(image->t.pos[0], 17);
+  EXPECT_EQ(image->t.pos[1], 17);
+  EXPECT_EQ(image->t.scale[0], 0.5f);
+  EXPECT_EQ(image->t.dwColour, 0x80FFFFFFu);
+  EXPECT_EQ(image->layout.lScale, 50);
+  uint32_t info[KUV_INFO_WORDS];
+  KuvSpriteGetInfo(image->hSprite, info);
+  EXPECT_EQ(info[KUV_INFO_PRIORITY], static_cast<uint32_t>(4999 - 3 + 134));
+  EXPECT_EQ(info[KUV_INFO_COLOR], 0x80FFFFFFu);
+  // 0xFFFF for both: the sprite's own position, z 0.
+  const AdvImage* own = ctx()->layers[4].lpImage;
+  EXPECT_EQ(own->t.pos[0], 0);
+  EXPECT_EQ(own->t.pos[2], 0);
+}
+
 TEST_F(SpriteCommands, TheOldPictureStaysUntilTheRunThatReplacesIt) {
   Program p = Script();
   p.call("sp_set_ex", 0, {p.file("BG"), imm(3), imm(0), imm(0), imm(0)});

@@ -125,4 +125,32 @@ TEST_F(Loader, SoundBlockRoundTripKeepsTheBgvVolume) {
   EXPECT_EQ(read.lVolume[ADV_VOLUME_VOICE], 8000);
 }
 
+// The saved BGV volume and mute take effect when the block is read, as the other volumes do.
+TEST_F(Loader, ReadingTheBlockSendsTheSavedBgvVolumeAndMute) {
+  PutWav("bgv_a.wav", {1.0, 330.0, 0.4});
+  PutWav("se_a.wav", {1.0, 550.0, 0.4});
+  Begin();
+  for (int muted : {0, 1}) {
+    AdvSoundConfig saved = sound().config;
+    saved.lVolume[ADV_VOLUME_BGV] = 3000;
+    saved.bAudible[ADV_VOLUME_BGV] = muted ? 0 : 1;
+    adv::ByteWriter out;
+    AdvSoundConfigWrite(out, saved);
+    KuvSoundSetVolume(10000, ADV_SOUND_TYPE_BGV);  // what the platform starts with
+    adv::ByteReader in(out.data(), out.size());
+    AdvSoundConfigRead(in, sound().config);
+    const KuvHandle bgv = AdvSoundLoad(ctx(), "BGV_A", ADV_SOUND_TYPE_BGV, 0.0f, nullptr);
+    const KuvHandle se = AdvSoundLoad(ctx(), "SE_A", ADV_SOUND_TYPE_SE0, 0.0f, nullptr);
+    KuvSoundPlay(bgv, 0);
+    KuvSoundPlay(se, 0);
+    Frames(10);
+    const double bgv_level = ToneLevel(330, CapturedMs() - 100, 100);
+    const double se_level = ToneLevel(550, CapturedMs() - 100, 100);
+    if (muted) EXPECT_LT(bgv_level, 1e-4);
+    else EXPECT_NEAR(bgv_level / se_level, 0.6, 0.03);  // BGV 3000 beside SE group 0 at 5000
+    KuvSoundRelease(bgv);
+    KuvSoundRelease(se);
+  }
+}
+
 }  // namespace

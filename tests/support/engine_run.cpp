@@ -6,7 +6,7 @@
 #include "core/main_task.h"
 #include "core/task_data.h"
 #include "kuv/core/options.h"
-#include "os/folders.h"
+#include "platform/file.h"
 #include "platform/task.h"
 #include "save/save_folder.h"
 
@@ -80,7 +80,7 @@ GameResult GameFolder::Run(const GameRun& run) {
     std::ofstream(o.input_file) << run.input;
   }
   std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", save_.c_str());
-  adv::os::set_save_folder(AdvSaveFolderPath);
+  KuvFileSetSaveFolder(AdvSaveFolderPath);
 
   KuvInitParams params;
   KuvDefaultCreate(&params);

@@ -2,6 +2,8 @@
 // and text_n, driven frame by frame on the fixed clock.
 #include "message_fixture.h"
 
+#include <string>
+
 #include "script/interpreter.h"
 #include "text/glyph_reveal.h"
 
@@ -44,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(Times, RevealTimes,
                          testing::Values(RevealCase{-1, 50, 0},   // whole text at once
                                          RevealCase{0, 0, 0},     // time 0 and speed 0: at once
                                          RevealCase{500, 50, 31}  // 500 ms from 16 ms: revealing through 516 ms
-                                         ));
+                                         ),
+                         [](const testing::TestParamInfo<RevealCase>& i) {
+                           const int t = i.param.time;
+                           return "time_" + (t < 0 ? "minus_" + std::to_string(-t) : std::to_string(t)) + "_speed_" +
+                                  std::to_string(i.param.textSpeed);
+                         });
 
 TEST_F(MessageTest, AHalfRevealedMessageShowsItsStartAndHidesItsEnd) {
   AdvTextRevealModeGet() = AdvTextRevealMode{1, 1, 0};  // glyph by glyph
@@ -77,6 +84,16 @@ TEST_F(MessageTest, AutoModeAdvancesAfterTheAutoTime) {
   EXPECT_TRUE(state() & ADV_TEXT_CLICK_WAIT);
   Frame();
   EXPECT_EQ(state(), 0u);
+}
+
+// The line sweep's length of a message without glyphs is 64 (no last rectangle to take).
+TEST_F(MessageTest, AnEmptyOrTagsOnlyMessageHasTheLengthOfNoGlyphs) {
+  for (const char* text : {"", "<br><c#FF0000></c>"}) {
+    Start(OneMessage(reinterpret_cast<const char8_t*>(text), 500));
+    Frame();
+    EXPECT_EQ(window().lTextLength, 64) << text;
+    Stop();
+  }
 }
 
 TEST_F(MessageTest, FontSizeZeroAndMinusSpacingDoNotDivideByZero) {
@@ -119,7 +136,11 @@ TEST_P(SkipMode, SkipPassesReadTextAndStopsAtUnreadText) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SkipMode,
                          testing::Values(SkipCase{true, false, true}, SkipCase{false, false, false},
-                                         SkipCase{false, true, true}));
+                                         SkipCase{false, true, true}),
+                         [](const testing::TestParamInfo<SkipCase>& i) {
+                           return std::string(i.param.read ? "read" : "unread") +
+                                  (i.param.skipUnread ? "_skip_unread_on" : "_skip_unread_off");
+                         });
 
 TEST_F(MessageTest, TextHWithMinusTwoShowsAllAndEndsWithoutAClick) {
   Start(OneMessage(u8"あいう", -2, "text_h"));

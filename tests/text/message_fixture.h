@@ -17,6 +17,7 @@
 #include "platform/sprite.h"
 #include "support/engine_machine.h"
 #include "text/markup.h"
+#include "text/message_kinds.h"
 #include "text/text_window.h"
 
 namespace message_test {
@@ -50,10 +51,7 @@ class MessageTest : public testing::Test {
     AdvGlyphRectDoneList().clear();
   }
   void TearDown() override {
-    if (machine_) {
-      AdvSystemTablesFree(machine_->data()->tables);
-      machine_.reset();
-    }
+    Stop();
     kuv::text_use_box_font(false);
     kuv::text_reset_state();
     AdvTextRevealModeGet() = AdvTextRevealMode{0, 1, 0};
@@ -72,6 +70,12 @@ class MessageTest : public testing::Test {
     AdvSystemTables& t = machine_->data()->tables;
     t.dwReadFlagsSize = 64;
     t.lpReadFlags = static_cast<uint8_t*>(std::calloc(t.dwReadFlagsSize, 1));
+  }
+
+  void Stop() {
+    if (!machine_) return;
+    AdvSystemTablesFree(machine_->data()->tables);
+    machine_.reset();
   }
 
   // One script step at the next frame's time.

@@ -52,3 +52,32 @@ TEST(Story, FiveMessagesPlayToTheEndFromAnInputFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A timed text reveals by itself beside the script; a second one ends the first; freeing it
+// leaves no task.
+TEST(Story, TimedTextsComeAndGo) {
+  advasm::Program p;
+  p.call("text_init", 0, {imm(24), imm(40), imm(560), imm(1200), imm(120), imm(40), imm(520), imm(0)});
+  p.call("text_time_task_create", 0, {p.text(U8(u8"時間のテキスト")), imm(100), imm(100), imm(400), imm(40)});
+  p.call("text_time_task_create", 0, {p.text(U8(u8"二つ目")), imm(100), imm(200), imm(400), imm(40)});
+  p.call("text_h", 1, {none(), none(), p.text("wait"), imm(-1)});
+  p.call("text_time_task_reset", 0);
+  p.call("text_time_task_free", 0);
+  p.mov(advasm::user(0), imm(1));
+  p.end();
+
+  KuvUninit();
+  advtest::GameFolder game(p);
+  advtest::GameRun run;
+  run.frames = 120;
+  run.input = "90 click 640 360\n";
+  const advtest::GameResult result = game.Run(run);
+  ASSERT_EQ(result.started, 1);
+  EXPECT_EQ(result.last->userMemory[0], 1);
+  EXPECT_EQ(result.last->textWindow.hTimedTask, 0u);
+  EXPECT_EQ(result.count(U8(u8"内部エラー")), 0);
+}
+
+}  // namespace

@@ -221,7 +221,11 @@ extern "C" int KuvRun(void) {
   return 0;
 }
 
-extern "C" void KuvEnd(void) { kuv::request_end(); }
+// An end asked for while the platform is not running (engine code driven by a test without
+// KuvInit) is dropped, so that it cannot end the next run before its first frame.
+extern "C" void KuvEnd(void) {
+  if (kuv::platform().running) kuv::request_end();
+}
 
 extern "C" void KuvUninit(void) {
   using namespace kuv;

@@ -1,4 +1,6 @@
 // Where a sprite lands on the screen and how its pixels are drawn there.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,7 +20,7 @@ constexpr float kPi = 3.14159265358979f;
 constexpr uint32_t kNearestOption = 0xFFFFFFFFu;
 constexpr int64_t kFarOut = int64_t{1} << 29;
 
-int32_t clamp_int(double v) { return static_cast<int32_t>(std::clamp(v, -1e9, 1e9)); }
+int32_t clamp_int(double v) { return std::isnan(v) ? 0 : static_cast<int32_t>(std::clamp(v, -1e9, 1e9)); }
 
 bool is_whole_turn(float degrees) { return std::fmod(degrees, 360.0f) == 0.0f; }
 
@@ -214,6 +216,24 @@ bool row_span(const Placement& p, const Box& area, int32_t y, double lo_x, doubl
   return true;
 }
 
+// Bilinear mix of four opaque pixels with weights wx, wy of 0..255 (of the right and lower ones),
+// in 16-bit lanes: rows first, then the columns, each rounded to 8 bits.
+inline uint32_t bilinear_opaque(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx, uint32_t wy) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
+                                                           _mm_cvtsi32_si128(static_cast<int>(t10))), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t01)),
+                                                              _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
+  const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)), _mm_set1_epi16(static_cast<short>(wx)));
+  __m128i a = _mm_mullo_epi16(top, w), b = _mm_mullo_epi16(bottom, w);
+  a = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), _mm_set1_epi16(128)), 8);
+  b = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), _mm_set1_epi16(128)), 8);
+  __m128i v = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - wy))),
+                            _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(wy))));
+  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero))) | 0xFF000000u;
+}
+
 // The common sampled case: plain alpha blending, no filter option, wave or mosaic, onto the
 // opaque frame. Walks only the part of each row the sprite covers, steps the local point in fixed
 // point (32 fraction bits) by adding, and reads texels directly when all four lie on the pixels.
@@ -257,12 +277,13 @@ void draw_affine(uint32_t* frame, int32_t width, const Box& area, const Sprite& 
         }
         const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
         if ((t00 & t10 & t01 & t11) >> 24 == 0xFF) {
-          // All opaque: interpolate the colours as they are.
-          auto ch = [&](int shift) {
-            return (((t00 >> shift) & 0xFF) * w00 + ((t10 >> shift) & 0xFF) * w10 + ((t01 >> shift) & 0xFF) * w01 +
-                    ((t11 >> shift) & 0xFF) * w11 + 32768) >> 16;
-          };
-          c = {ch(0), ch(8), ch(16), 255};
+          // All opaque: interpolate the colours as they are, all channels at once.
+          if (plain) {
+            row[x] = bilinear_opaque(t00, t10, t01, t11, wx, wy);
+            continue;
+          }
+          uint32_t v = bilinear_opaque(t00, t10, t01, t11, wx, wy);
+          c = {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, 255};
         } else {
           Premul t[4] = {premultiply(t00), premultiply(t10), premultiply(t01), premultiply(t11)};
           const uint32_t w[4] = {w00, w10, w01, w11};

@@ -1,0 +1,84 @@
+// config.dat: present, short, empty, absurd, the minimum-size clamp, and the round trip.
+#include <gtest/gtest.h>
+
+#include "core/config_file.h"
+#include "startup/temp_folder.h"
+#include "util/bytes.h"
+
+namespace {
+
+using startup_test::TempFolder;
+using startup_test::WriteFile;
+
+std::string Record(std::initializer_list<int32_t> words) {
+  adv::ByteWriter out;
+  for (int32_t w : words) out.i32(w);
+  return std::string(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+TEST(ConfigFile, PresentShortEmptyAndAbsurd) {
+  const std::string path = TempFolder() + "/config.dat";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool read;
+  } cases[] = {
+      {"present", Record({10, 20, 1280, 720, 9, 1, 2, 3, 4}), true},
+      {"longer than a record", Record({10, 20, 1280, 720, 9, 1, 2, 3, 4, 99}), true},
+      {"empty", "", false},
+      {"short", Record({10, 20, 1280, 720, 9, 1, 2, 3}), false},
+      {"absurd width", Record({10, 20, 0x7FFFFFFF, 720, 9, 1, 2, 3, 4}), false},
+      {"absurd position", Record({-2000000000, 20, 1280, 720, 9, 1, 2, 3, 4}), false},
+  };
+  for (const auto& c : cases) {
+    WriteFile(path, c.bytes);
+    AdvConfigRecord r{};
+    EXPECT_EQ(AdvConfigRead(path, &r), c.read) << c.name;
+    if (c.read) {
+      EXPECT_EQ(r.x, 10);
+      EXPECT_EQ(r.width, 1280);
+      EXPECT_EQ(r.word_84, 1);
+      EXPECT_EQ(r.word_100, 2);
+      EXPECT_EQ(r.word_96, 3);
+      EXPECT_EQ(r.word_104, 4);
+    }
+  }
+  AdvConfigRecord r{};
+  EXPECT_FALSE(AdvConfigRead(path + ".missing", &r));
+}
+
+TEST(ConfigFile, SizesBelowTheMinimumBecomeTheScreens) {
+  const struct {
+    int32_t width, height, want_width, want_height;
+  } cases[] = {{1280, 720, 1280, 720},
+               {ADV_MIN_TRACK_WIDTH - 1, 720, 800, 720},
+               {1280, ADV_MIN_TRACK_HEIGHT - 1, 1280, 600},
+               {ADV_MIN_TRACK_WIDTH, ADV_MIN_TRACK_HEIGHT, ADV_MIN_TRACK_WIDTH, ADV_MIN_TRACK_HEIGHT},
+               {-5, 0, 800, 600}};
+  for (const auto& c : cases) {
+    KuvInitParams p{};
+    AdvConfigToParams(AdvConfigRecord{1, 2, c.width, c.height, 9, 0, 0, 0, 1}, 800, 600, &p);
+    EXPECT_EQ(p.window_width, c.want_width) << c.width;
+    EXPECT_EQ(p.window_height, c.want_height) << c.height;
+    EXPECT_EQ(p.window_x, 1);
+    EXPECT_EQ(p.flags, 9);
+  }
+}
+
+TEST(ConfigFile, WrittenRecordHasTheParameterOrderAndFlag8) {
+  const std::string path = TempFolder() + "/config.dat";
+  KuvInitParams p{};
+  p.window_x = 1;
+  p.window_y = 2;
+  p.window_width = 3;
+  p.window_height = 4;
+  p.flags = 0x01;
+  p.word_84 = 5;
+  p.word_100 = 6;
+  p.word_96 = 7;
+  p.word_104 = 8;
+  ASSERT_TRUE(AdvConfigWrite(path, AdvConfigFromParams(p)));
+  EXPECT_EQ(startup_test::ReadFile(path), Record({1, 2, 3, 4, 0x09, 5, 6, 7, 8}));
+}
+
+}  // namespace
