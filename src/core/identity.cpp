@@ -39,7 +39,8 @@ const AdvScreenSizeRow kScreenSizes[] = {
     {2560, 1440, 2560, 1440}, {3840, 2160, 3840, 2160}, {7680, 4320, 7680, 4320},
 };
 
-void Copy(char (&dst)[ADV_NAME_SIZE], const std::string& src) {
+template <size_t N>
+void Copy(char (&dst)[N], const std::string& src) {
   std::memset(dst, 0, sizeof dst);
   std::memcpy(dst, src.data(), std::min(src.size(), sizeof dst - 1));
 }
@@ -223,9 +224,7 @@ void AdvResolveSaveFolder(const std::string& game_folder, bool download) {
   params.product_name = AdvProductName;
   params.download = download;
   const AdvSaveFolderChoice choice = AdvSaveFolderResolve(params);
-  std::memset(AdvSaveFolderPath, 0, sizeof AdvSaveFolderPath);
-  std::memcpy(AdvSaveFolderPath, choice.path.data(),
-              std::min(choice.path.size(), sizeof AdvSaveFolderPath - 1));
+  Copy(AdvSaveFolderPath, choice.path);
   const std::string title = AdvSaveFolderNoticeTitle(choice);
   if (title.empty()) return;
   static const AdvSjisText kNotice(u8"セーブフォルダを %s に作成します。");
@@ -238,7 +237,7 @@ void AdvResolveSaveFolder(const std::string& game_folder, bool download) {
 int AdvReadIdentity() {
   ZeroStartupBlock();
   const std::string folder = adv::os::module_folder();
-  Copy(reinterpret_cast<char(&)[ADV_NAME_SIZE]>(AdvSaveFolderPath), folder + "/save");
+  Copy(AdvSaveFolderPath, folder + "/save");
   AdvIdentitySource source;
   const AdvVersionError error = AdvReadVersionStrings(folder, &source);
   if (error != AdvVersionError::kNone) return VersionError(error), 0;

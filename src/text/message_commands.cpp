@@ -231,6 +231,7 @@ static bool SceneSkipStopUnread(AdvContext* context, const AdvMessageKind& kind,
   AdvStackPush(context, static_cast<int32_t>(voice));
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "cancel scene skip text\n");
   context->sceneSkip = 0;
+  context->textWindow.dwState = 0;  // no message is active until the command runs again
   AdvSavePointTake(context, context->vm.scriptPoint - kCallBytes);
   if (!AdvSnapshotResume(context)) {
     AdvScriptRetry(context);

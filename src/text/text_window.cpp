@@ -241,12 +241,6 @@ void AdvTextVnPageAppend(AdvContext* context) {
   w.lLastTextBottom = y - rect[1] + rect[3];
 }
 
-void AdvTextTimedTaskFree(AdvTextWindow& w) {
-  if (!w.hTimedTask) return;
-  KuvTaskFree(w.hTimedTask);
-  w.hTimedTask = 0;
-}
-
 void AdvTextWindowRelease(AdvContext* context) {
   AdvTextWindow& w = context->textWindow;
   AdvTextTimedTaskFree(w);

@@ -106,13 +106,17 @@ void RevealStep(void* block) {
   if (AdvContext* context = AdvContextGet()) AdvVoiceCallEnd(context);
 }
 
-void EndStep(void* block) {
-  auto* d = static_cast<AdvTextTimeCheckData*>(block);
-  if (!d->bAlive) return;
-  KuvSpriteRelease(KuvRenderGetActive(), d->hSprite);
+void ReleaseData(AdvTextTimeCheckData* d) {
+  if (d->hSprite) KuvSpriteRelease(KuvRenderGetActive(), d->hSprite);
   ForgetRects(d->hSprite);
+  d->hSprite = 0;
   AdvGlyphMaskFree(&d->mask);
   d->bAlive = 0;
+}
+
+void EndStep(void* block) {
+  auto* d = static_cast<AdvTextTimeCheckData*>(block);
+  if (d->bAlive) ReleaseData(d);
 }
 
 int CmdTextTimeTaskCreate(AdvContext* context) {
@@ -160,9 +164,8 @@ int CmdTextTimeTaskFree(AdvContext* context) {
   AdvTextWindow& w = context->textWindow;
   if (!w.hTimedTask) return 1;
   const KuvHandle task = w.hTimedTask;
-  KuvTaskFree(task);
+  AdvTextTimedTaskFree(w);
   KuvTaskReProcess(task);
-  w.hTimedTask = 0;
   return 1;
 }
 
@@ -201,3 +204,13 @@ const AdvCommandEntry kCommands[] = {
 const AdvCommandRegistration kRegistration(kCommands);
 
 }  // namespace
+
+// A task whose step never ran gets no end callback from the platform: its sprite and mask are
+// released here.
+void AdvTextTimedTaskFree(AdvTextWindow& w) {
+  if (!w.hTimedTask) return;
+  auto* d = static_cast<AdvTextTimeCheckData*>(KuvTaskGetTaskData(w.hTimedTask));
+  if (d && !d->bAlive) ReleaseData(d);
+  KuvTaskFree(w.hTimedTask);
+  w.hTimedTask = 0;
+}

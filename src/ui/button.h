@@ -1,9 +1,14 @@
 // Button groups, the input guard and the button child-link table.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct AdvContext;
 struct AdvImage;
+namespace adv {
+class ByteReader;
+class ByteWriter;
+}  // namespace adv
 
 enum { ADV_BUTTON_GROUPS = 16, ADV_BUTTONS_PER_GROUP = 128, ADV_SPRITE_INFO_BYTES = 368 };
 
@@ -103,3 +108,11 @@ void AdvButtonView(AdvContext* context, int group, int button, int show);
 int AdvButtonSpecialGet(AdvContext* context, int group, int style);
 // The image row of an existing button.
 void AdvButtonSetRow(AdvContext* context, int group, int n, int row);
+
+// The button block of the snapshot (groups 0..3). Every piece goes in only while OUT stays
+// within LIMIT bytes, else "save buffer over" is logged and that piece is left out.
+void AdvButtonSave(AdvContext* context, adv::ByteWriter& out, size_t limit);
+// Restores the block after a reset (groups 4..15 stay empty; the guard is cleared): 1, or 0 for
+// damaged data (what was read up to the damage stays). Labels outside the code become 0;
+// buttons whose file number lies outside File.dat are left out.
+int AdvButtonLoad(AdvContext* context, adv::ByteReader& in);

@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "platform/input.h"
+#include "platform/log.h"
 #include "platform/render.h"
 #include "platform/sprite.h"
 #include "script/interpreter.h"
@@ -95,22 +96,25 @@ void AdvSelectRelease(AdvContext* context) {
   if (g_keys_taken) AdvSelectTakeKeys(context, 0);
 }
 
-void AdvSelectSave(AdvContext* context, AdvSnapshotAppend append) {
+void AdvSelectSave(AdvContext* context, adv::ByteWriter& out, size_t limit) {
   const AdvSelectState& s = context->select;
-  adv::ByteWriter out;
-  out.i32(s.lImage);
-  out.u32(s.dwNormalColor);
-  out.u32(s.dwHoverColor);
-  out.u32(s.dwThirdColor);
-  out.i32(s.lHoverLabel);
-  out.i32(s.lLeaveLabel);
-  out.i32(s.lClickLabel);
-  append(context, out.data(), out.size());
+  adv::ByteWriter piece;
+  piece.i32(s.lImage);
+  piece.u32(s.dwNormalColor);
+  piece.u32(s.dwHoverColor);
+  piece.u32(s.dwThirdColor);
+  piece.i32(s.lHoverLabel);
+  piece.i32(s.lLeaveLabel);
+  piece.i32(s.lClickLabel);
+  if (out.size() + piece.size() > limit) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "save buffer over");
+    return;
+  }
+  out.bytes(piece.data(), piece.size());
 }
 
-int AdvSelectLoad(AdvContext* context, const uint8_t* data, size_t size, size_t* position) {
-  if (!position || *position > size || size - *position < 28) return 0;
-  adv::ByteReader in(data + *position, 28);
+int AdvSelectLoad(AdvContext* context, adv::ByteReader& in) {
+  if (!in.has(28)) return 0;
   AdvSelectState& s = context->select;
   s.lImage = CheckedFile(context, in.u32());
   s.dwNormalColor = in.u32();
@@ -119,6 +123,5 @@ int AdvSelectLoad(AdvContext* context, const uint8_t* data, size_t size, size_t*
   s.lHoverLabel = CheckedLabel(context, in.u32());
   s.lLeaveLabel = CheckedLabel(context, in.u32());
   s.lClickLabel = CheckedLabel(context, in.u32());
-  *position += 28;
   return 1;
 }

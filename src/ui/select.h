@@ -4,6 +4,10 @@
 #include <cstdint>
 
 struct AdvContext;
+namespace adv {
+class ByteReader;
+class ByteWriter;
+}  // namespace adv
 
 enum { ADV_SELECT_ITEMS = 16, ADV_SELECT_TEXT_SIZE = 260 };
 
@@ -38,12 +42,12 @@ void AdvSelectClose(AdvContext* context);
 // are enabled again.
 void AdvSelectRelease(AdvContext* context);
 
-// The choice block of the snapshot (28 bytes): appended piece by piece through APPEND.
-using AdvSnapshotAppend = void (*)(AdvContext* context, const void* data, size_t size);
-void AdvSelectSave(AdvContext* context, AdvSnapshotAppend append);
+// The choice block of the snapshot (28 bytes), left out with "save buffer over" when OUT would
+// pass LIMIT bytes.
+void AdvSelectSave(AdvContext* context, adv::ByteWriter& out, size_t limit);
 // Reads the block; labels outside the code and image references outside File.dat become 0.
 // 0 (nothing applied) when the block is short.
-int AdvSelectLoad(AdvContext* context, const uint8_t* data, size_t size, size_t* position);
+int AdvSelectLoad(AdvContext* context, adv::ByteReader& in);
 
 // Shared by the choice commands: releases the built choice sprites and forgets their handles;
 // marks the system buttons 3, 17 and 18 as taken (1) or given back (0).

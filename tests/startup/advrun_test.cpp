@@ -136,10 +136,7 @@ TEST(Advrun, CommandLineSwitchesReachTheParameters) {
     GameRun run;
     fs::create_directories(run.save());
     WriteFile(run.save() + "/config.dat", Record({50, 60, 1280, 720, 0x09, 0, 0, 7, 1}));
-    std::vector<std::string> args = {run.game()};
-    args.insert(args.end(), c.switches.begin(), c.switches.end());
-    // The game folder comes first here, so that the switches follow it as the system's do.
-    EXPECT_EQ(run.Run(args), 0);
+    EXPECT_EQ(run.Run(c.switches), 0);
     const std::vector<int32_t> words = Words(ReadFile(run.save() + "/config.dat"));
     ASSERT_EQ(words.size(), 9u);
     EXPECT_EQ(words[4], c.flags) << c.switches.size();

@@ -7,6 +7,7 @@
 #include "script/script_load.h"
 #include "ui/select.h"
 #include "ui/system_button.h"
+#include "util/bytes.h"
 
 namespace ui_test {
 namespace {
@@ -238,29 +239,31 @@ TEST_F(SelectTest, BadBlocksAreRefused) {
 TEST_F(SelectTest, TheSaveBlockRoundTripsAndChecksItsLabels) {
   ChoiceScript s(kAllSelectable, true);
   Open(s);
-  static std::vector<uint8_t> bytes;
-  bytes.clear();
-  AdvSelectSave(ctx(), [](AdvContext*, const void* data, size_t size) {
-    bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-  });
-  ASSERT_EQ(bytes.size(), 28u);
+  adv::ByteWriter out;
+  AdvSelectSave(ctx(), out, 1 << 20);
+  ASSERT_EQ(out.size(), 28u);
+  adv::ByteWriter small;
+  AdvSelectSave(ctx(), small, 20);  // does not fit: left out
+  EXPECT_EQ(small.size(), 0u);
+  EXPECT_TRUE(machine_->log().has("save buffer over"));
   const AdvSelectState saved = sel();
   std::memset(&sel(), 0, sizeof sel());
-  size_t pos = 0;
-  ASSERT_EQ(AdvSelectLoad(ctx(), bytes.data(), bytes.size(), &pos), 1);
-  EXPECT_EQ(pos, 28u);
+  adv::ByteReader in(out.data(), out.size());
+  ASSERT_EQ(AdvSelectLoad(ctx(), in), 1);
+  EXPECT_EQ(in.remaining(), 0u);
   EXPECT_EQ(sel().lImage, saved.lImage);
   EXPECT_EQ(sel().dwHoverColor, saved.dwHoverColor);
   EXPECT_EQ(sel().lClickLabel, saved.lClickLabel);
+  std::vector<uint8_t> bytes(out.data(), out.data() + out.size());
   bytes[16] = 0xFF;  // a hover label far past the code
   bytes[19] = 0x7F;
   bytes[0] = 0x77;   // an image past File.dat
-  pos = 0;
-  ASSERT_EQ(AdvSelectLoad(ctx(), bytes.data(), bytes.size(), &pos), 1);
+  adv::ByteReader bad(bytes.data(), bytes.size());
+  ASSERT_EQ(AdvSelectLoad(ctx(), bad), 1);
   EXPECT_EQ(sel().lHoverLabel, 0);
   EXPECT_EQ(sel().lImage, 0);
-  pos = 4;
-  EXPECT_EQ(AdvSelectLoad(ctx(), bytes.data(), bytes.size(), &pos), 0);
+  adv::ByteReader shortBlock(bytes.data(), 24);
+  EXPECT_EQ(AdvSelectLoad(ctx(), shortBlock), 0);
 }
 
 }  // namespace

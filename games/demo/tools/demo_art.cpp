@@ -1,0 +1,257 @@
+// Draws the pictures of the demo game into a folder as PNG files: backgrounds (gradients with
+// shapes), two simple characters, the message-window frame, the choice button sheet and the
+// title screen. Usage: demo_art OUTPUT_FOLDER
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgba {
+  double r, g, b, a;
+};
+
+Rgba Mix(Rgba x, Rgba y, double t) {
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+// A picture in straight-alpha RGBA with "source over" painting and soft (anti-aliased) edges.
+class Canvas {
+ public:
+  Canvas(int w, int h) : w_(w), h_(h), px_(size_t(w) * h, Rgba{0, 0, 0, 0}) {}
+  int width() const { return w_; }
+  int height() const { return h_; }
+
+  void Blend(int x, int y, Rgba c, double coverage) {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_ || coverage <= 0) return;
+    Rgba& d = px_[size_t(y) * w_ + x];
+    const double sa = c.a * std::min(coverage, 1.0);
+    const double oa = sa + d.a * (1 - sa);
+    if (oa <= 0) return;
+    d.r = (c.r * sa + d.r * d.a * (1 - sa)) / oa;
+    d.g = (c.g * sa + d.g * d.a * (1 - sa)) / oa;
+    d.b = (c.b * sa + d.b * d.a * (1 - sa)) / oa;
+    d.a = oa;
+  }
+
+  void VerticalGradient(Rgba top, Rgba bottom) {
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) Blend(x, y, Mix(top, bottom, double(y) / (h_ - 1)), 1);
+  }
+
+  // Fills every pixel whose signed distance (negative inside) is below zero, with one pixel of
+  // smoothing at the edge.
+  template <typename Distance>
+  void Fill(int x0, int y0, int x1, int y1, Rgba c, Distance dist) {
+    for (int y = std::max(0, y0); y < std::min(h_, y1); ++y)
+      for (int x = std::max(0, x0); x < std::min(w_, x1); ++x)
+        Blend(x, y, c, 0.5 - dist(x + 0.5, y + 0.5));
+  }
+
+  void Ellipse(double cx, double cy, double rx, double ry, Rgba c) {
+    Fill(int(cx - rx - 2), int(cy - ry - 2), int(cx + rx + 2), int(cy + ry + 2), c, [&](double x, double y) {
+      const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+      return (std::sqrt(dx * dx + dy * dy) - 1) * std::min(rx, ry);
+    });
+  }
+
+  void RoundRect(double x0, double y0, double x1, double y1, double r, Rgba c) {
+    Fill(int(x0 - 1), int(y0 - 1), int(x1 + 2), int(y1 + 2), c, [&](double x, double y) {
+      const double qx = std::max(std::abs(x - (x0 + x1) / 2) - ((x1 - x0) / 2 - r), 0.0);
+      const double qy = std::max(std::abs(y - (y0 + y1) / 2) - ((y1 - y0) / 2 - r), 0.0);
+      return std::sqrt(qx * qx + qy * qy) - r;
+    });
+  }
+
+  // A trapezoid from a top edge (width wt) down to a bottom edge (width wb), centred on cx.
+  void Trapezoid(double cx, double top, double bottom, double wt, double wb, Rgba c) {
+    Fill(int(cx - wb / 2 - 2), int(top - 1), int(cx + wb / 2 + 2), int(bottom + 1), c, [&](double x, double y) {
+      const double t = (y - top) / (bottom - top);
+      const double half = (wt + (wb - wt) * t) / 2;
+      return std::max({std::abs(x - cx) - half, top - y, y - bottom});
+    });
+  }
+
+  bool WritePng(const std::string& path, const char* cell = nullptr) const {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      std::fclose(f);
+      return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w_, h_, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text text{};
+    if (cell) {
+      text.compression = PNG_TEXT_COMPRESSION_NONE;
+      text.key = const_cast<char*>("cell");
+      text.text = const_cast<char*>(cell);
+      png_set_text(png, info, &text, 1);
+    }
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(w_) * 4);
+    for (int y = 0; y < h_; ++y) {
+      for (int x = 0; x < w_; ++x) {
+        const Rgba& p = px_[size_t(y) * w_ + x];
+        auto byte = [](double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+        row[x * 4 + 0] = byte(p.r);
+        row[x * 4 + 1] = byte(p.g);
+        row[x * 4 + 2] = byte(p.b);
+        row[x * 4 + 3] = byte(p.a);
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0;
+  }
+
+ private:
+  int w_, h_;
+  std::vector<Rgba> px_;
+};
+
+constexpr int kW = 1280, kH = 720;
+constexpr Rgba kWhite{1, 1, 1, 1};
+
+Rgba Hex(uint32_t rgb, double a = 1) {
+  return {((rgb >> 16) & 255) / 255.0, ((rgb >> 8) & 255) / 255.0, (rgb & 255) / 255.0, a};
+}
+
+// A room by day: wall gradient, floor, a window with sky, a table.
+Canvas Room() {
+  Canvas c(kW, kH);
+  c.VerticalGradient(Hex(0xF3E2C7), Hex(0xD9B991));
+  c.RoundRect(0, 520, kW, kH, 0, Hex(0x8B5A2B));
+  c.RoundRect(0, 515, kW, 530, 0, Hex(0x5E3B1A));
+  c.RoundRect(160, 100, 560, 420, 8, Hex(0x6B4423));
+  c.RoundRect(176, 116, 544, 404, 4, Hex(0x9FD3F5));
+  c.Ellipse(300, 200, 60, 24, Hex(0xFFFFFF, 0.9));
+  c.RoundRect(356, 116, 364, 404, 0, Hex(0x6B4423));
+  c.RoundRect(176, 256, 544, 264, 0, Hex(0x6B4423));
+  c.Ellipse(960, 560, 200, 40, Hex(0x6E4420));
+  c.RoundRect(945, 560, 975, 690, 4, Hex(0x6E4420));
+  c.Ellipse(1000, 520, 26, 30, Hex(0xC0392B));
+  return c;
+}
+
+// A park in the evening: sunset sky, sun, hills and trees.
+Canvas Park() {
+  Canvas c(kW, kH);
+  c.VerticalGradient(Hex(0xFF9A5A), Hex(0x7B4B94));
+  c.Ellipse(900, 330, 90, 90, Hex(0xFFE08A));
+  c.Ellipse(300, 760, 700, 260, Hex(0x3E7B3A));
+  c.Ellipse(1050, 800, 600, 280, Hex(0x2F6430));
+  for (int i = 0; i < 4; ++i) {
+    const double x = 140 + i * 320;
+    c.RoundRect(x - 12, 420, x + 12, 560, 4, Hex(0x4A2F1B));
+    c.Ellipse(x, 400, 80, 90, Hex(0x1F4D25));
+  }
+  return c;
+}
+
+// A night street: dark sky, moon, stars, house shapes with lit windows.
+Canvas Night() {
+  Canvas c(kW, kH);
+  c.VerticalGradient(Hex(0x0B1030), Hex(0x2C3E70));
+  c.Ellipse(1080, 130, 56, 56, Hex(0xF5F3CE));
+  c.Ellipse(1100, 118, 50, 50, Hex(0x0F1638));
+  for (int i = 0; i < 40; ++i) c.Ellipse((i * 263) % kW, (i * 97) % 380, 2, 2, Hex(0xFFFFFF, 0.8));
+  for (int i = 0; i < 5; ++i) {
+    const double x = 40 + i * 250, h = 220 + (i % 3) * 60;
+    c.RoundRect(x, kH - h, x + 210, kH, 0, Hex(0x151B2E));
+    c.Trapezoid(x + 105, kH - h - 70, kH - h, 0, 240, Hex(0x151B2E));
+    c.RoundRect(x + 40, kH - h + 40, x + 90, kH - h + 90, 2, Hex(0xFFD36B));
+  }
+  return c;
+}
+
+// A standing character: hair, face with eyes and mouth, a dress or coat.
+Canvas Character(Rgba hair, Rgba clothes, bool long_hair) {
+  Canvas c(400, 640);
+  const Rgba skin = Hex(0xFFE0C4);
+  if (long_hair) c.RoundRect(100, 90, 300, 380, 60, hair);
+  c.Trapezoid(200, 250, 640, 120, 330, clothes);
+  c.RoundRect(180, 220, 220, 270, 8, skin);
+  c.Ellipse(200, 160, 92, 104, skin);
+  c.Ellipse(200, 100, 100, 60, hair);
+  c.Ellipse(165, 170, 11, 15, Hex(0x2B2B40));
+  c.Ellipse(235, 170, 11, 15, Hex(0x2B2B40));
+  c.Ellipse(168, 165, 4, 5, kWhite);
+  c.Ellipse(238, 165, 4, 5, kWhite);
+  c.Ellipse(200, 222, 18, 6, Hex(0xD0506A));
+  c.Ellipse(150, 205, 14, 7, Hex(0xFF9AA8, 0.5));
+  c.Ellipse(250, 205, 14, 7, Hex(0xFF9AA8, 0.5));
+  return c;
+}
+
+// The message-window frame: a translucent rounded panel with a light border.
+Canvas WindowFrame() {
+  Canvas c(1200, 200);
+  c.RoundRect(0, 0, 1200, 200, 20, Hex(0xFFFFFF, 0.55));
+  c.RoundRect(4, 4, 1196, 196, 17, Hex(0x1A2340, 0.8));
+  return c;
+}
+
+// The choice button sheet: three cells of 480 x 64 (normal, pointed at, pressed) one below the
+// other; the PNG "cell" chunk tells the loader the cell size.
+Canvas ChoiceSheet() {
+  Canvas c(480, 192);
+  const Rgba fill[3] = {Hex(0x2E4A7A, 0.9), Hex(0x4F7BC0, 0.95), Hex(0x1E3050, 0.95)};
+  for (int i = 0; i < 3; ++i) {
+    c.RoundRect(0, i * 64 + 2, 480, i * 64 + 62, 28, kWhite);
+    c.RoundRect(3, i * 64 + 5, 477, i * 64 + 59, 25, fill[i]);
+  }
+  return c;
+}
+
+// The title screen: a gradient with circles and a banner.
+Canvas Title() {
+  Canvas c(kW, kH);
+  c.VerticalGradient(Hex(0x3A1C71), Hex(0xD76D77));
+  for (int i = 0; i < 7; ++i) c.Ellipse(150 + i * 170, 120 + (i % 2) * 80, 40 + i * 6, 40 + i * 6, Hex(0xFFFFFF, 0.15));
+  c.RoundRect(240, 220, 1040, 380, 30, Hex(0xFFFFFF, 0.85));
+  c.RoundRect(252, 232, 1028, 368, 24, Hex(0x3A1C71, 0.9));
+  c.Ellipse(640, 300, 300, 30, Hex(0xFFAF7B, 0.6));
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: demo_art OUTPUT_FOLDER\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  struct Item {
+    const char* name;
+    Canvas canvas;
+    const char* cell;
+  } items[] = {
+      {"bg_room.png", Room(), nullptr},
+      {"bg_park.png", Park(), nullptr},
+      {"bg_night.png", Night(), nullptr},
+      {"title.png", Title(), nullptr},
+      {"ch_aoi.png", Character(Hex(0x2D3E8C), Hex(0xE8739A), true), nullptr},
+      {"ch_ren.png", Character(Hex(0x5B3A1E), Hex(0x3F8F6B), false), nullptr},
+      {"frame.png", WindowFrame(), nullptr},
+      {"choice.png", ChoiceSheet(), "480,64"},
+  };
+  for (const Item& item : items) {
+    if (!item.canvas.WritePng(dir + "/" + item.name, item.cell)) {
+      std::fprintf(stderr, "demo_art: cannot write %s/%s\n", dir.c_str(), item.name);
+      return 1;
+    }
+  }
+  return 0;
+}
