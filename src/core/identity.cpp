@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/window.h"
 #include "save/save_folder.h"
+#include "save/save_folder_rules.h"
 #include "script/ini_commands.h"
 #include "text/markup.h"
 #include "util/sjis.h"
@@ -223,9 +224,10 @@ void AdvResolveSaveFolder(const std::string& game_folder, bool download) {
   params.original_filename = AdvOriginalFilename;
   params.product_name = AdvProductName;
   params.download = download;
-  const AdvSaveFolderChoice choice = AdvSaveFolderResolve(params);
-  Copy(AdvSaveFolderPath, choice.path);
-  const std::string title = AdvSaveFolderNoticeTitle(choice);
+  const CSaveFolder folder(params);
+  Copy(AdvSaveFolderPath, folder.Path());
+  const std::string title =
+      AdvSaveFolderNotice(folder, adv::os::is_directory(AdvSaveFolderPath));
   if (title.empty()) return;
   static const AdvSjisText kNotice(u8"セーブフォルダを %s に作成します。");
   const std::string notice = kNotice.str();

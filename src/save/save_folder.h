@@ -16,19 +16,7 @@ struct AdvSaveFolderParams {
 
 enum AdvSaveFolderKind { ADV_SAVE_BESIDE_GAME = 0, ADV_SAVE_DOCUMENTS = 1, ADV_SAVE_INSTALLER = 2 };
 
-struct AdvSaveFolderChoice {
-  std::string path;
-  int drive_type = -1;  // -1 until determined; else the os/folders.h drive type of the game folder
-  int kind = ADV_SAVE_BESIDE_GAME;
-};
-
-// The rules: "save" beside the game; the installer's INI (Application Data\company\name.ini,
-// [INSTALL] SaveFold) unless a download edition; the Documents folder when the game lies on a
-// read-only file system or under a system folder.
-AdvSaveFolderChoice AdvSaveFolderResolve(const AdvSaveFolderParams& params);
-
-// The title of the notice for a folder about to be created elsewhere (UTF-8), or empty.
-std::string AdvSaveFolderNoticeTitle(const AdvSaveFolderChoice& choice);
+// The rules that choose the folder are CSaveFolder's (save/save_folder_rules.h).
 
 // Creates every level of the folder (an absolute path); 1 when it exists afterwards. On failure
 // the warning box is shown and 0 returned.

@@ -21,11 +21,6 @@ bool WordsAre(adv::ByteReader& in, int n, uint32_t value) {
 
 }  // namespace
 
-void AdvButtonBlockSaveEmpty(AdvContext* context) {
-  for (int g = 0; g < 4; ++g) AppendWord(context, 0);
-}
-bool AdvButtonBlockLoadEmpty(adv::ByteReader& in) { return WordsAre(in, 4, 0); }
-
 void AdvEffectBlockSaveEmpty(AdvContext* context) { AppendWord(context, 0); }
 bool AdvEffectBlockLoadEmpty(adv::ByteReader& in) { return WordsAre(in, 1, 0); }
 

@@ -1,5 +1,4 @@
-// The empty forms of snapshot pieces whose owners keep no state of them yet: the button groups,
-// the screen effects, the raster effects and the action sets. Each writes the form an engine
+// The empty forms of snapshot pieces whose owners keep no state of them yet: the screen effects, the raster effects and the action sets. Each writes the form an engine
 // without such state writes, at its exact size, and reads it back (anything else is refused).
 #pragma once
 #include <cstddef>
@@ -9,14 +8,11 @@
 struct AdvContext;
 
 enum {
-  ADV_BUTTON_BLOCK_EMPTY_SIZE = 16,   // four groups, none initialised
   ADV_EFFECT_BLOCK_EMPTY_SIZE = 4,    // no effect flags
   ADV_RASTER_BLOCK_EMPTY_SIZE = 4,    // the terminator alone
   ADV_ACTION_BLOCK_EMPTY_SIZE = 196,  // active index, two flag arrays, sixteen idle sets
 };
 
-void AdvButtonBlockSaveEmpty(AdvContext* context);
-bool AdvButtonBlockLoadEmpty(adv::ByteReader& in);
 void AdvEffectBlockSaveEmpty(AdvContext* context);
 bool AdvEffectBlockLoadEmpty(adv::ByteReader& in);
 void AdvRasterBlockSaveEmpty(AdvContext* context);

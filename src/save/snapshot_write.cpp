@@ -1,6 +1,7 @@
 // The snapshot writer: the header, then the pieces in their fixed order, each written by the
 // subsystem that owns it.
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/context.h"
@@ -13,6 +14,7 @@
 #include "sound/bgm.h"
 #include "sound/se.h"
 #include "sound/voice.h"
+#include "ui/button.h"
 #include "ui/select.h"
 
 namespace {
@@ -64,12 +66,23 @@ void WriteThread(AdvContext* c) {
   for (int32_t v : {t.active, t.enabled, t.runningCount, static_cast<int32_t>(t.entry), t.id}) PutWord(c, v);
 }
 
-// The layer block is built in a reused buffer and goes in whole, or stops the writing.
-void WriteLayers(AdvContext* c) {
+// A block its owner builds into a byte writer: built in a reused buffer with no limit of its
+// own, then appended whole, so that a block that does not fit stops the writing.
+using BlockSave = void (*)(AdvContext*, adv::ByteWriter&, size_t);
+void WriteBlock(AdvContext* c, BlockSave save) {
   static thread_local adv::ByteWriter block(64 * 1024);
   block.buffer().clear();
-  AdvGraphicSave(c, block, ADV_SNAPSHOT_SIZE);
+  save(c, block, ADV_SNAPSHOT_SIZE);
   Put(c, block.data(), block.size());
+}
+
+// A block whose owner writes either through the append rule or into a byte writer.
+template <typename Save>
+void WriteEither(AdvContext* c, Save save) {
+  if constexpr (std::is_invocable_v<Save, AdvContext*, adv::ByteWriter&, size_t>)
+    WriteBlock(c, save);
+  else
+    save(c, AdvSaveBufferAppend);
 }
 
 void WriteBacklog(AdvContext* c) {
@@ -110,10 +123,10 @@ void AdvSnapshotWrite(AdvContext* c) {
   s.bIncomplete = 0;
   WriteHeader(c);
   WriteScriptState(c);
-  AdvButtonBlockSaveEmpty(c);
-  AdvSelectSave(c, AdvSaveBufferAppend);
+  WriteBlock(c, AdvButtonSave);
+  WriteEither(c, AdvSelectSave);
   WriteThread(c);
-  WriteLayers(c);
+  WriteBlock(c, AdvGraphicSave);
   AdvEffectBlockSaveEmpty(c);
   AdvRasterBlockSaveEmpty(c);
   AdvBgmStateSave(c, AdvSaveBufferAppend);

@@ -145,7 +145,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) int AdvScriptRun(AdvCont
   int64_t fast_last = -1;  // last_inside while the short checks suffice, else -1
 #define ADV_FETCH_AND_GO()                                           \
   do {                                                               \
-    if (int64_t(cur.pc) > fast_last || cur.pc % 4 != 0) goto top;    \
+    if (__builtin_expect(int64_t(cur.pc) > fast_last || cur.pc % 4 != 0, 0)) goto top; \
     std::memcpy(&word, cur.code + cur.pc, 4);                       \
     cur.pc += 4;                                                     \
     op = word - ADV_CORE_GROUP_WORD;                                 \

@@ -278,7 +278,8 @@ TEST(Advrun, IdentityFromAWindowsExecutable) {
 
 TEST(Advrun, DemoGameStartsAndEnds) {
   const std::string game = std::string(ADV_BINARY_DIR) + "/games/demo/game";
-  if (!fs::exists(game + "/Script.src")) GTEST_SKIP() << "demo_game not built";
+  if (!fs::exists(game + "/Script.src") || !fs::exists(game + "/version.ini"))
+    GTEST_SKIP() << "demo_game not built";
   // A copy, so that the run's save folder stays with this test.
   GameRun run(GameSpec{.version_ini = false, .script = false});
   fs::copy(game, run.game(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);

@@ -1,5 +1,6 @@
 #include "support/engine_machine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,8 +21,12 @@ namespace advtest {
 
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "advtest-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  path_ = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+  // Without a folder of its own the test must not go on: the destructor removes the folder whole.
+  if (!mkdtemp(pattern.data())) {
+    std::perror("mkdtemp");
+    std::abort();
+  }
+  path_ = pattern;
 }
 
 TempFolder::~TempFolder() {

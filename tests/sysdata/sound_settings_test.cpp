@@ -86,7 +86,7 @@ int32_t platform_volume(int type) {
   return value;
 }
 
-TEST(SoundSettings, ReadingSendsVolumeTimesAudibleAndLeavesBgvAlone) {
+TEST(SoundSettings, ReadingSendsVolumeTimesAudibleBgvIncluded) {
   for (int type = 1; type <= 6; ++type) KuvSoundSetVolume(7777, type);
   KuvSoundSetPrimaryVolume(7777);
   AdvSoundConfig c{};
@@ -106,7 +106,7 @@ TEST(SoundSettings, ReadingSendsVolumeTimesAudibleAndLeavesBgvAlone) {
   EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_SE0), 5000);
   EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_SE1), 4000);  // script group 1 is type 4
   EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_SE2), 0);     // muted
-  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_BGV), 7777);  // not sent
+  EXPECT_EQ(platform_volume(ADV_SOUND_TYPE_BGV), 0);  // the saved BGV volume (0 here) is sent too
 
   KuvSoundSetVolume(7777, ADV_SOUND_TYPE_BGV);
   AdvSoundConfigDefault(back);

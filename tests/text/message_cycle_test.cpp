@@ -243,3 +243,25 @@ TEST_F(MessageTest, MessagesWithoutAWindowAreErrors) {
 
 }  // namespace
 }  // namespace message_test
+
+namespace message_test {
+namespace {
+
+TEST_F(MessageTest, TextWThenWaitClickWaitsForTheClick) {
+  Program p;
+  MessageTest::Init(p);
+  p.call("text_w", 1, {none(), none(), p.text(U8(u8"あいう")), imm(100)});
+  p.call("wait_click", 1, {imm(-1)});
+  p.mov(reg(5), imm(7));
+  p.end();
+  Start(p);
+  Frame(12);
+  EXPECT_EQ(machine_->reg(5), 0);
+  EXPECT_TRUE(state() & ADV_TEXT_CLICK_WAIT);
+  Click();
+  Frame();
+  EXPECT_EQ(machine_->reg(5), 7);
+}
+
+}  // namespace
+}  // namespace message_test

@@ -43,6 +43,7 @@ TEST(Story, FiveMessagesPlayToTheEndFromAnInputFile) {
   EXPECT_EQ(result.last->userMemory[0], 1);
   EXPECT_EQ(result.count("text  "), 5);
   EXPECT_EQ(result.last->history.lCount, 5);
+  EXPECT_EQ(result.count(U8(u8"内部エラー")), 0);
 
   std::ifstream in(result.save_folder / "system.dat", std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});

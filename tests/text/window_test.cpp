@@ -1,4 +1,5 @@
 // The window commands, the window's save block, get_text and the read marks' bounds.
+#include <cstring>
 #include <vector>
 
 #include "message_fixture.h"
@@ -49,6 +50,34 @@ TEST_F(MessageTest, GetTextStaysInsideTheStringVariables) {
   EXPECT_EQ(std::string(AdvGetVarString(ctx(), 0)), "nm");
   EXPECT_EQ(std::string(AdvGetVarString(ctx(), 2)).size(), 2046u);
   EXPECT_EQ(machine_->reg(3), 0);
+}
+
+TEST_F(MessageTest, TextCatStaysInsideTheWindowText) {
+  Program p;
+  Init(p);
+  p.call("text_w", 1, {none(), none(), p.text(std::string(3000, 'a')), imm(-1)});
+  p.call("text_cat", 1, {none(), none(), p.text(std::string(3000, 'b')), imm(-1)});
+  p.end();
+  Start(p);
+  Frame(3);
+  EXPECT_EQ(std::strlen(window().szText), ADV_TEXT_WINDOW_TEXT_SIZE - 1u);
+}
+
+// The timed text draws with its own rectangles and leaves those of the message in place; a
+// second one ends the first.
+TEST_F(MessageTest, ATimedTextKeepsTheMessagesGlyphRectangles) {
+  Program p;
+  Init(p);
+  p.call("text_w", 1, {none(), none(), p.text(U8(u8"あいう")), imm(-1)});
+  for (const char* t : {"timed one", "timed two"})
+    p.call("text_time_task_create", 0, {p.text(t), imm(10), imm(10), imm(400), imm(40)});
+  p.end();
+  Start(p);
+  Frame();
+  ASSERT_EQ(AdvGlyphRectList().size(), 3u);
+  Frame();
+  EXPECT_EQ(AdvGlyphRectList().size(), 3u);
+  EXPECT_NE(window().hTimedTask, 0u);
 }
 
 TEST_F(MessageTest, ReadMarksOutsideTheTableAreNeitherKeptNorRead) {
@@ -118,6 +147,11 @@ TEST_F(MessageTest, TheSaveBlockComesBackAndSkipsWhatDoesNotFit) {
   // init, mode, icon mode, 36, page 4132, two transforms, frame and three icons "none", name,
   // text, voice and the read colours.
   EXPECT_EQ(position, 4u + 4 + 4 + 36 + 4132 + 148 * 2 + 4 * 4 + 260 + 4096 + 32 + 12);
+
+  // No frame is the "none" operand, not 0 (File.dat record 0 is a picture).
+  int32_t frame = 0;
+  std::memcpy(&frame, buffer.data() + 4476, 4);
+  EXPECT_EQ(frame, 0x0FFFFFFF);
 
   AdvTextWindowRelease(ctx());
   uint32_t read = 0;
