@@ -2,6 +2,7 @@
 // and text_n, driven frame by frame on the fixed clock.
 #include "message_fixture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "script/interpreter.h"
@@ -97,14 +98,25 @@ TEST_F(MessageTest, AnEmptyOrTagsOnlyMessageHasTheLengthOfNoGlyphs) {
 }
 
 TEST_F(MessageTest, FontSizeZeroAndMinusSpacingDoNotDivideByZero) {
-  Program p;
-  p.call("text_init", 0, {imm(0), imm(0), imm(0), imm(64), imm(32), imm(0), imm(0), imm(0)});
-  p.call("text_set_char_space", 0, {imm(0)});
-  p.call("text", 1, {none(), none(), p.text("ab"), imm(0)});
-  p.end();
-  Start(p);
-  Frame(3);
-  EXPECT_GE(window().lRevealTime, 500);
+  struct Case {
+    int font, spacing;
+  };
+  for (Case c : {Case{0, 0}, Case{24, -24}}) {
+    Program p;
+    p.call("text_init", 0, {imm(c.font), imm(0), imm(0), imm(64), imm(32), imm(0), imm(0), imm(0)});
+    p.call("text_set_char_space", 0, {imm(c.spacing)});
+    p.call("text", 1, {none(), none(), p.text("ab"), imm(0)});
+    p.end();
+    Start(p);
+    Frame();
+    const int32_t length = window().lTextLength;
+    EXPECT_EQ(window().lRevealTime, length / std::max(c.font, 1) * 50) << c.font;
+    Click();  // the whole text at once, then the click wait with its auto time
+    EXPECT_TRUE(state() & ADV_TEXT_CLICK_WAIT) << c.font;
+    EXPECT_EQ(window().lRevealTime, length / std::max(c.font + c.spacing, 1) * 50 + 500) << c.font;
+    Stop();
+  }
+  AdvTextLayoutGet().charSpace = 0;
 }
 
 struct SkipCase {
