@@ -20,4 +20,6 @@ if [ "${1:-}" != "--quick" ]; then
   export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DADV_SANITIZE=ON -DADV_BUILD_BENCH=OFF
+  # A short libFuzzer run of every reader of outside data.
+  if [ -x scripts/fuzz.sh ]; then scripts/fuzz.sh --smoke; fi
 fi

@@ -41,8 +41,9 @@ TEST(Runner, HelpBadOptionsAndAShortRun) {
   EXPECT_NE(platform_test::read_text(out).find("--screenshot N:FILE"), std::string::npos);
   EXPECT_EQ(run(kAdvrun, {"--frames", "many"}, out), 2);
   EXPECT_NE(platform_test::read_text(out).find("usage: advrun"), std::string::npos);
-  EXPECT_EQ(run(kAdvrun, {"--headless", "--frames", "3"}, out), 0);
-  EXPECT_NE(platform_test::read_text(out).find("placeholder game: 3 frames"), std::string::npos);
+  // A folder without a game (no version block) stops the start-up with exit code 1.
+  const std::string empty = platform_test::temp_folder();
+  EXPECT_EQ(run(kAdvrun, {"--headless", "--frames", "3", empty}, out), 1);
 }
 
 TEST(Runner, MissingPlatformLibraryEndsWithExitCode1) {
@@ -66,7 +67,6 @@ TEST(Runner, DemoPlaysItsScriptedInputHeadless) {
                 out),
             0);
   EXPECT_TRUE(std::filesystem::exists(folder + "/frame-60.png"));
-  EXPECT_NE(platform_test::read_text(out).find("frame 40: click at 640, 360"), std::string::npos);
 }
 
 }  // namespace

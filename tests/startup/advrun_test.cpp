@@ -123,20 +123,22 @@ TEST(Advrun, ConfigDatIsReadOrReplaced) {
 TEST(Advrun, CommandLineSwitchesReachTheParameters) {
   const struct {
     std::vector<std::string> switches;
+    bool folder_first;
     int32_t flags, word_96;
   } cases[] = {
-      {{}, 0x09, 7},
-      {{"/NA"}, 0x08, 7},
-      {{"/VS"}, 0x09, 0},
-      {{"/NA/VS"}, 0x08, 0},
-      {{"/na", "/vs"}, 0x09, 7},
-      {{"/MOVIESKIP", "/DIB", "/NA"}, 0x08, 7},  // DIB clears 0x08; it is set again when saved
+      {{}, false, 0x09, 7},
+      {{"/NA"}, false, 0x08, 7},
+      {{"/VS"}, false, 0x09, 0},
+      {{"/NA/VS"}, false, 0x08, 0},
+      {{"/na", "/vs"}, false, 0x09, 7},
+      {{"/MOVIESKIP", "/DIB", "/NA"}, false, 0x08, 7},  // DIB clears 0x08; it is set again when saved
+      {{"/NA", "/VS"}, true, 0x08, 0},                   // after the game folder
   };
   for (const auto& c : cases) {
     GameRun run;
     fs::create_directories(run.save());
     WriteFile(run.save() + "/config.dat", Record({50, 60, 1280, 720, 0x09, 0, 0, 7, 1}));
-    EXPECT_EQ(run.Run(c.switches), 0);
+    EXPECT_EQ(run.Run(c.switches, 5, c.folder_first), 0);
     const std::vector<int32_t> words = Words(ReadFile(run.save() + "/config.dat"));
     ASSERT_EQ(words.size(), 9u);
     EXPECT_EQ(words[4], c.flags) << c.switches.size();

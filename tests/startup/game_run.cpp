@@ -47,15 +47,18 @@ void GameRun::WriteScript(unsigned stamp) const {
   advasm::AssembleSource(source, "game.asm").write(game_);
 }
 
-std::vector<std::string> GameRun::Arguments(const std::vector<std::string>& extra, int frames) const {
+std::vector<std::string> GameRun::Arguments(const std::vector<std::string>& extra, int frames,
+                                            bool folder_first) const {
   std::vector<std::string> args{kAdvrun, "--headless", "--frames", std::to_string(frames)};
+  if (folder_first) args.push_back(game_);
   args.insert(args.end(), extra.begin(), extra.end());
-  args.push_back(game_);
+  if (!folder_first) args.push_back(game_);
   return args;
 }
 
-pid_t GameRun::Start(const std::vector<std::string>& extra, int frames, const std::string& output_file) {
-  const std::vector<std::string> args = Arguments(extra, frames);
+pid_t GameRun::Start(const std::vector<std::string>& extra, int frames, const std::string& output_file,
+                     bool folder_first) {
+  const std::vector<std::string> args = Arguments(extra, frames, folder_first);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -84,9 +87,9 @@ pid_t GameRun::Start(const std::vector<std::string>& extra, int frames, const st
   return spawned == 0 ? pid : -1;
 }
 
-int GameRun::Run(const std::vector<std::string>& extra, int frames) {
+int GameRun::Run(const std::vector<std::string>& extra, int frames, bool folder_first) {
   const std::string file = root_ + "/output.txt";
-  const int code = WaitFor(Start(extra, frames, file));
+  const int code = WaitFor(Start(extra, frames, file, folder_first));
   output_ = ReadFile(file);
   return code;
 }

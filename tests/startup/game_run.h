@@ -30,13 +30,16 @@ class GameRun {
 
   // Runs advrun headless on the game for `frames` frames with the extra arguments; the output
   // (stdout and stderr) is kept in output(). Returns the exit code (-1 when it did not exit).
-  int Run(const std::vector<std::string>& extra = {}, int frames = 5);
+  // With folder_first the game folder comes before the extra arguments, as in "advrun GAME /DX".
+  int Run(const std::vector<std::string>& extra = {}, int frames = 5, bool folder_first = false);
   // Starts advrun without waiting; Wait() gives its exit code, Stop() ends it.
-  pid_t Start(const std::vector<std::string>& extra, int frames, const std::string& output_file);
+  pid_t Start(const std::vector<std::string>& extra, int frames, const std::string& output_file,
+              bool folder_first = false);
   const std::string& output() const { return output_; }
 
  private:
-  std::vector<std::string> Arguments(const std::vector<std::string>& extra, int frames) const;
+  std::vector<std::string> Arguments(const std::vector<std::string>& extra, int frames,
+                                     bool folder_first) const;
   std::string root_, game_, home_, output_;
 };
 

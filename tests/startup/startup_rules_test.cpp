@@ -85,6 +85,23 @@ TEST(CommandLine, SwitchesAfterASlash) {
   }
 }
 
+TEST(FolderChecks, LengthAndCharactersOutsideShiftJis) {
+  const struct {
+    std::string path, folder;
+    int result;
+  } cases[] = {
+      {"/games/a/advrun", "/games/a", 0},
+      {"/games/a?b/advrun", "/games/a?b", 1},              // "?" stands for a character it cannot hold
+      {"/games/\x95\x5C/advrun", "/games/\x95\x5C", 0},  // a trail byte 0x5C is no separator
+      {"/games/\x81?x/advrun", "/games/\x81?x", 0},        // a "?" after a lead byte is its trail byte
+      {"/games/\xE0?\x81/advrun", "/games/\xE0?\x81", 0},
+      {"/games/\xF0?/advrun", "/games/\xF0?", 1},          // 0xF0 starts no two-byte character here
+      {"/" + std::string(258, 'a'), "/", 0},
+      {"/" + std::string(259, 'a'), "/", 1},                // 260 bytes: too long
+  };
+  for (const auto& c : cases) EXPECT_EQ(AdvCheckGameFolder(c.path, c.folder), c.result) << c.folder;
+}
+
 TEST(Trim, BlanksAtBothEnds) {
   EXPECT_EQ(AdvTrimCopy(""), "");
   EXPECT_EQ(AdvTrimCopy(" \t\r\n\f\v"), "");

@@ -229,10 +229,12 @@ void run_window_jobs() {
 void give_work_thread_a_turn() {
   ThreadState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (!s.running || !s.job_running || s.lock_depth != 0) return;
+  const bool queued = !s.jobs.empty();
+  if (!s.running || (!s.job_running && !queued) || s.lock_depth != 0) return;
   const uint64_t grants = s.worker_grants;
-  s.changed.wait_for(lock, std::chrono::milliseconds(5), [&] {
-    return s.worker_grants != grants || !s.job_running || s.worker_parked;
+  // Long enough for a loaded machine to schedule the job, so that headless runs stay repeatable.
+  s.changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
+    return s.worker_grants != grants || (!s.job_running && s.jobs.empty()) || s.worker_parked;
   });
 }
 
