@@ -206,6 +206,36 @@ TEST_F(WaitTest, WaitClickNoAnimEndsOnAClickOrItsTime) {
   EXPECT_EQ(V(2), 1);
 }
 
+TEST_F(WaitTest, WaitClickHandsTheWaitToTheMessageWindow) {
+  Program p;
+  p.call("wait_click", 0, {imm(-1)});
+  p.mov(advasm::reg(1), imm(1));
+  p.call("wait_click", 0, {imm(100)});
+  p.mov(advasm::reg(2), imm(1));
+  Idle(p);
+  Start(p);
+  ctx()->textWindow.bVisible = 1;  // the message window takes input only while shown
+  Frame();
+  EXPECT_EQ(ctx()->vm.depth, 1);  // held by a pinned script point
+  EXPECT_NE(ctx()->textWindow.dwState & ADV_TEXT_CLICK_WAIT, 0u);
+  Frame(3);
+  EXPECT_EQ(V(1), 0);
+  Key(KUV_KEY_LBUTTON);
+  Frame(3);
+  EXPECT_EQ(V(1), 1);
+  // The timed click wait ends by itself (the window's timing decides when).
+  EXPECT_NE(ctx()->textWindow.dwState & ADV_TEXT_TIMED_WAIT, 0u);
+  EXPECT_EQ(ctx()->textWindow.dwWaitTime, 100u);
+  int frames = 0;
+  while (V(2) == 0 && frames < 60) {
+    Frame();
+    ++frames;
+  }
+  EXPECT_GT(frames, 5);  // not before its time
+  EXPECT_EQ(V(2), 1);
+  EXPECT_EQ(ctx()->stackDepth, 0);
+}
+
 TEST_F(WaitTest, AWaitInTheScriptThreadDoesNotBlock) {
   Program p;
   p.call("wait", 0, {imm(1000), imm(0)});
