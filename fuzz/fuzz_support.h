@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +19,17 @@
 
 namespace fuzz {
 
-// A folder of this process under the temporary folder, made at first use and emptied at exit.
+// A folder of this process under the temporary folder, made at first use with mkdtemp and
+// removed at exit. Without one the target stops: it never works in (or removes) a folder it did
+// not make itself.
 inline const std::filesystem::path& ScratchFolder() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "advfuzz-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    std::filesystem::path path = made ? std::filesystem::path(made) : std::filesystem::temp_directory_path();
+    if (!mkdtemp(pattern.data())) {
+      std::perror("fuzz: cannot make a scratch folder");
+      std::abort();
+    }
+    std::filesystem::path path = pattern;
     static const std::filesystem::path remove_at_exit = path;
     std::atexit([] {
       std::error_code ignored;
@@ -43,16 +49,13 @@ inline bool WriteFile(const std::filesystem::path& path, const uint8_t* data, si
   return static_cast<bool>(out);
 }
 
-// The platform log goes to a file in the scratch folder (set ADV_FUZZ_LOG=1 to see it on
-// stderr) and the OS layer answers every box without showing it.
+// The platform log is dropped (set ADV_FUZZ_LOG=1 to see it on stderr) and the OS layer answers
+// every box without showing it.
 inline void QuietLog() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (!std::getenv("ADV_FUZZ_LOG")) {
-    kuv::options().log_file = (ScratchFolder() / "log.txt").string();
-    kuv::options().log_level = 16;
-  }
+  if (!std::getenv("ADV_FUZZ_LOG")) kuv::options().log_level = -1;  // every line dropped
   kuv::log_start();
   adv::os::Config config;
   config.headless = true;

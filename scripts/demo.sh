@@ -10,6 +10,13 @@ game=build/release/games/demo/game
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/release/advrun "$game"
 fi
-mkdir -p build/demo-shots
-exec build/release/advrun --headless --input "$game/autoplay.txt" \
-  --screenshot 60:build/demo-shots/frame-60.png "$game"
+# Headless: the game plays both routes from its built-in input and quits from the title by itself
+# (about 800 frames); --frames only guards against a run that never ends.
+shots=build/demo-shots
+mkdir -p "$shots"
+args=()
+for frame in 55 145 195 260 600 700; do
+  args+=(--screenshot "$frame:$shots/frame-$frame.png")
+done
+build/release/advrun --headless --frames 3000 --input "$game/autoplay.txt" "${args[@]}" "$game"
+echo "demo: played headless to the end; screenshots in $shots/"

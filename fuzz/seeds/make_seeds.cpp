@@ -13,9 +13,12 @@
 #include "core/access_data.h"
 #include "core/system_data.h"
 #include "files/zip_builder.h"
+#include "graphics/layout.h"
 #include "kuv/render/codec.h"
 #include "startup/pe_builder.h"
 #include "support/graphics_files.h"
+#include "save/save_files.h"
+#include "snapshot_machine.h"
 #include "util/bytes.h"
 
 namespace {
@@ -104,6 +107,7 @@ start:  enter 4
         neg r1
         call get_private_profile_int, r2, "sec", "key", 5, "a.ini"
         leave 4
+        call wait, r1, 100, 1
         jmp start
 )",
 };
@@ -337,6 +341,25 @@ void WavSeeds() {
   Put("sound_wav", "stereo32", Wav(2, 32, 22050, 10));
 }
 
+// ---- save files --------------------------------------------------------------------------
+
+// The story saved at its message, and again after more frames.
+void SnapshotSeeds() {
+  fuzz::QuietLog();
+  fuzz::SnapshotMachine machine;
+  if (!machine.ok()) return;
+  int n = 0;
+  for (int frames : {3, 20}) {
+    machine.Frames(frames);
+    if (!machine.ctx()->saveBuffer.bValid) continue;
+    const std::string path = AdvSlotPath(2);
+    if (AdvSaveFileWrite(machine.ctx(), path.c_str()) != 1) continue;
+    std::ifstream in(path, std::ios::binary);
+    Put("snapshot", "story" + std::to_string(n++), Bytes(std::istreambuf_iterator<char>(in), {}));
+  }
+  if (n == 0) std::fprintf(stderr, "fuzz_make_seeds: no snapshot seed (the story took no save point)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -357,5 +380,6 @@ int main(int argc, char** argv) {
   MarkupSeeds();
   ImageSeeds();
   WavSeeds();
+  SnapshotSeeds();
   return 0;
 }

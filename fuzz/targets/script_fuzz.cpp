@@ -2,7 +2,18 @@
 // first frame through the platform's files, then interpreted headless for 200 frames with clicks
 // and keys. The input holds the five files in the order Script.src, File.dat, Text.dat, Mem.dat,
 // Point.dat, separated by the marker below; a missing part is an empty file.
+//
+// A script may loop without ever yielding (a jump to itself runs on the interpreter's fast path,
+// which nothing outside can stop). Such a run is not a reader fault, so a watchdog ends it after
+// a time budget: it asks the platform to end and fills the code with words that are no
+// instruction, so that the interpreter runs off its end and the frame returns.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,9 +38,22 @@ constexpr const char kInput[] =
     "105 click 640 600\n120 key ctrl\n135 down ctrl\n150 up ctrl\n165 key f1\n180 click 1200 700\n"
     "195 rbutton\n";
 
+std::atomic<AdvTaskData*> g_task_data{nullptr};
+
+// The engine's first frame, noting where its task data is for the watchdog.
+void FirstFrame(void* task_data) {
+  g_task_data.store(static_cast<AdvTaskData*>(task_data));
+  AdvMainTaskFirstFrame(task_data);
+}
+
+void EndTask(void* task_data) {
+  AdvMainTaskEnd(task_data);
+  g_task_data.store(nullptr);
+}
+
 int StartEngine() {
   int ok = 0;
-  KuvHandle task = KuvTaskCreate(AdvMainTaskFirstFrame, AdvMainTaskEnd, sizeof(AdvTaskData), &ok, 1, 0,
+  KuvHandle task = KuvTaskCreate(FirstFrame, EndTask, sizeof(AdvTaskData), &ok, 1, 0,
                                  "StartFunc");
   if (!ok) return 0;
   KuvTaskSetTaskData(task);
@@ -45,6 +69,43 @@ void WriteParts(const std::filesystem::path& game, const uint8_t* data, size_t s
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + kMarker.size());
   }
 }
+
+// Ends the run it watches when it lasts longer than the budget (ADV_FUZZ_SCRIPT_BUDGET_MS,
+// default 2000 ms).
+class Watchdog {
+ public:
+  Watchdog() : thread_([this] { Watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  static std::chrono::milliseconds Budget() {
+    const char* text = std::getenv("ADV_FUZZ_SCRIPT_BUDGET_MS");
+    return std::chrono::milliseconds(text ? std::atoi(text) : 2000);
+  }
+  void Watch() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (wake_.wait_for(lock, Budget(), [this] { return done_; })) return;
+    KuvEnd();
+    while (!done_) {
+      if (AdvTaskData* data = g_task_data.load()) {
+        AdvVmState& vm = data->ctx.vm;
+        if (vm.code && vm.codeSize) std::memset(vm.code, 0, vm.codeSize);
+      }
+      wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -63,22 +124,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
 
   kuv::Options& o = kuv::options();
-  const std::string log_file = o.log_file;
+  const int log_level = o.log_level;
   o = kuv::Options();
   o.headless = true;
   o.frames = kFrames;
   o.game_folder = game.string();
   o.input_file = input_file;
-  o.log_file = log_file;
-  o.log_level = 16;
+  o.log_level = log_level;
+  o.box_font = true;  // no font faces to open: the glyph cells are exact and fast
   std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", save.c_str());
   KuvFileSetSaveFolder(AdvSaveFolderPath);
   KuvInitParams params;
   KuvDefaultCreate(&params);
   params.start = StartEngine;
-  if (KuvInit(&params)) {
-    KuvRun();
-    KuvUninit();
+  {
+    Watchdog watchdog;
+    if (KuvInit(&params)) {
+      KuvRun();
+      KuvUninit();
+    }
   }
   AdvSaveFolderPath[0] = 0;
   return 0;

@@ -15,7 +15,8 @@ constexpr int kFileOrder[ADV_VOLUME_COUNT] = {ADV_VOLUME_MASTER, ADV_VOLUME_BGM,
 constexpr size_t kPrefixBytes = sizeof(AdvVoiceInfo{}.szPrefix);
 
 // What the platform receives for one type: the volume times its audible flag.
-int audible_volume(const AdvSoundConfig& c, int which) { return c.lVolume[which] * c.bAudible[which]; }
+// The flag is a word of system.dat: any nonzero value counts as audible, so nothing can overflow.
+int audible_volume(const AdvSoundConfig& c, int which) { return c.bAudible[which] ? c.lVolume[which] : 0; }
 
 void set_primary_volume(int value) { KuvSoundSetPrimaryVolume(value); }
 void set_type_volume(int type, int value) { KuvSoundSetVolume(value, type); }

@@ -214,14 +214,51 @@ Canvas ChoiceSheet() {
   return c;
 }
 
-// The title screen: a gradient with circles and a banner.
+// Block letters of 5 x 7 cells for the title lettering (rows top-down, "#" lit).
+struct Glyph {
+  char letter;
+  const char* rows[7];
+};
+const Glyph kGlyphs[] = {
+    {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+    {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'M', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
+    {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
+    {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
+};
+
+// Draws TEXT centred on (cx, cy) with cells of the given size as soft rounded squares.
+void Lettering(Canvas& c, const char* text, double cx, double cy, double cell, Rgba colour) {
+  const double advance = cell * 6;
+  const double width = advance * std::string(text).size() - cell;
+  double x = cx - width / 2;
+  for (const char* t = text; *t; ++t, x += advance) {
+    for (const Glyph& g : kGlyphs) {
+      if (g.letter != *t) continue;
+      for (int row = 0; row < 7; ++row)
+        for (int col = 0; col < 5; ++col)
+          if (g.rows[row][col] == '#') {
+            const double x0 = x + col * cell, y0 = cy - cell * 3.5 + row * cell;
+            c.RoundRect(x0, y0, x0 + cell, y0 + cell, 1.5, colour);
+          }
+    }
+  }
+}
+
+// The title screen: a gradient with circles and a banner with the lettering.
 Canvas Title() {
   Canvas c(kW, kH);
   c.VerticalGradient(Hex(0x3A1C71), Hex(0xD76D77));
   for (int i = 0; i < 7; ++i) c.Ellipse(150 + i * 170, 120 + (i % 2) * 80, 40 + i * 6, 40 + i * 6, Hex(0xFFFFFF, 0.15));
-  c.RoundRect(240, 220, 1040, 380, 30, Hex(0xFFFFFF, 0.85));
-  c.RoundRect(252, 232, 1028, 368, 24, Hex(0x3A1C71, 0.9));
-  c.Ellipse(640, 300, 300, 30, Hex(0xFFAF7B, 0.6));
+  c.RoundRect(240, 200, 1040, 360, 30, Hex(0xFFFFFF, 0.85));
+  c.RoundRect(252, 212, 1028, 348, 24, Hex(0x3A1C71, 0.9));
+  c.Ellipse(640, 280, 330, 44, Hex(0xFFAF7B, 0.35));
+  Lettering(c, "ADVRUN DEMO", 643, 283, 11, Hex(0x1A0C40, 0.6));  // shadow
+  Lettering(c, "ADVRUN DEMO", 640, 280, 11, Hex(0xFFF4E0));
   return c;
 }
 

@@ -96,6 +96,8 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
   }
   png_set_read_fn(png, &reader, read_bytes);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  // No chunk can be larger than the file: a lying chunk length must not reserve memory.
+  png_set_chunk_malloc_max(png, size);
   png_read_info(png, info);
   png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   // Deflate expands at most about 1032 times, and one byte of a 1-bit row is 8 pixels.

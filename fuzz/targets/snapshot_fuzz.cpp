@@ -1,0 +1,19 @@
+// The snapshot reader: any bytes as a save file in the save folder, read as `load` reads it (the
+// file into the snapshot buffer, then the snapshot into the engine), and a few frames run on what
+// it restored. A refused file must leave no valid snapshot behind it applied.
+#include <string>
+
+#include "fuzz_support.h"
+#include "save/save_files.h"
+#include "snapshot_machine.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::QuietLog();
+  fuzz::SnapshotMachine machine;
+  if (!machine.ok()) return 0;
+  const std::string slot = AdvSlotPath(1);
+  if (!fuzz::WriteFile(slot, data, size)) return 0;
+  if (AdvSaveFileRead(machine.ctx(), slot.c_str()) == 1 && AdvSnapshotRead(machine.ctx()) == 1)
+    machine.Frames(8);
+  return 0;
+}
