@@ -79,7 +79,7 @@ int AdvSaveFileRead(AdvContext* c, const char* path) {
     return 0;
   }
   const int64_t size = adv::os::file_size(fd);
-  bool ok = size >= 0 && size <= ADV_SNAPSHOT_SIZE && s.lpSnapshot;
+  bool ok = size >= ADV_SNAPSHOT_HEADER_SIZE && size <= ADV_SNAPSHOT_SIZE && s.lpSnapshot;
   // Read aside first, so that a failed read leaves the held snapshot as it was.
   std::vector<uint8_t> bytes(ok ? size_t(size) : 0);
   if (ok) ok = adv::os::read_file(fd, bytes.data(), bytes.size()) == size;

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "core/context.h"
+#include "graphics/action.h"
 #include "graphics/layer_save.h"
 #include "platform/log.h"
 #include "save/save_buffer.h"
@@ -197,7 +198,7 @@ int AdvSnapshotRead(AdvContext* c) {
     return Refuse(c, in.position(), "owner block size", true);
   ReadBacklog(c, in);
   if (!ReadTextWindow(c, in, data)) return Refuse(c, in.position(), "message-window block", true);
-  if (!AdvActionBlockLoadEmpty(in)) return Refuse(c, in.position(), "action block", true);
+  if (!AdvActionLoad(c, in)) return Refuse(c, in.position(), "action block", true);
   if (!ReadCallList(c, in)) return Refuse(c, in.position(), "call list", true);
   ApplyHeader(c, data);
   c->vm.scriptPoint = point;

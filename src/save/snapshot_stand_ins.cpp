@@ -27,11 +27,3 @@ bool AdvEffectBlockLoadEmpty(adv::ByteReader& in) { return WordsAre(in, 1, 0); }
 void AdvRasterBlockSaveEmpty(AdvContext* context) { AppendWord(context, 0xFFFFFFFFu); }
 bool AdvRasterBlockLoadEmpty(adv::ByteReader& in) { return WordsAre(in, 1, 0xFFFFFFFFu); }
 
-void AdvActionBlockSaveEmpty(AdvContext* context) {
-  for (int i = 0; i < ADV_ACTION_BLOCK_EMPTY_SIZE / 4; ++i) AppendWord(context, 0);
-}
-bool AdvActionBlockLoadEmpty(adv::ByteReader& in) {
-  if (!in.has(ADV_ACTION_BLOCK_EMPTY_SIZE)) return false;
-  in.skip(4 + 64 + 64);       // the active index and the flags carry nothing without sets
-  return WordsAre(in, 16, 0);  // every set idle
-}

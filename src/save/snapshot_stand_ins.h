@@ -10,12 +10,9 @@ struct AdvContext;
 enum {
   ADV_EFFECT_BLOCK_EMPTY_SIZE = 4,    // no effect flags
   ADV_RASTER_BLOCK_EMPTY_SIZE = 4,    // the terminator alone
-  ADV_ACTION_BLOCK_EMPTY_SIZE = 196,  // active index, two flag arrays, sixteen idle sets
 };
 
 void AdvEffectBlockSaveEmpty(AdvContext* context);
 bool AdvEffectBlockLoadEmpty(adv::ByteReader& in);
 void AdvRasterBlockSaveEmpty(AdvContext* context);
 bool AdvRasterBlockLoadEmpty(adv::ByteReader& in);
-void AdvActionBlockSaveEmpty(AdvContext* context);
-bool AdvActionBlockLoadEmpty(adv::ByteReader& in);

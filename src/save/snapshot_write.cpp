@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/context.h"
+#include "graphics/action.h"
 #include "graphics/layer_save.h"
 #include "platform/list.h"
 #include "save/save_buffer.h"
@@ -134,7 +135,7 @@ void AdvSnapshotWrite(AdvContext* c) {
   AdvVoiceStateSave(c, AdvSaveBufferAppend);
   WriteBacklog(c);
   WriteTextWindow(c);
-  AdvActionBlockSaveEmpty(c);
+  AdvActionSave(c);
   WriteCallList(c);
   s.lSnapshotRead = s.bIncomplete ? 0 : s.lSnapshotPosition;
   s.bValid = s.bIncomplete ? 0 : 1;

@@ -163,7 +163,7 @@ TEST_F(SnapshotTest, ABacklogCountAboveItsTableIsRefused) {
   AdvSavePointTake(ctx(), 40);
   std::vector<uint8_t> bytes = Held();
   // The backlog count sits right before the 128 entries that precede the window and later blocks.
-  const size_t tail = 4 /*window*/ + ADV_ACTION_BLOCK_EMPTY_SIZE + 4;
+  const size_t tail = 4 /*window*/ + 196 /*idle action sets*/ + 4;
   const size_t count = bytes.size() - tail - size_t(ADV_HISTORY_ENTRIES) * ADV_BACKLOG_ENTRY_SIZE - 4;
   ASSERT_EQ(WordAt(bytes, count), 0u);
   SetWord(bytes, count, 129);
