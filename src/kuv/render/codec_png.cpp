@@ -70,6 +70,20 @@ void ask_for_bgra(png_structp png, png_infop info) {
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
 }
 
+// True when every chunk up to IEND lies inside the data. libpng would otherwise reserve what a
+// lying chunk length claims before it finds the data missing.
+bool chunks_fit(const uint8_t* data, size_t size) {
+  size_t at = 8;
+  while (at + 12 <= size) {
+    const uint32_t length = (uint32_t{data[at]} << 24) | (uint32_t{data[at + 1]} << 16) |
+                            (uint32_t{data[at + 2]} << 8) | data[at + 3];
+    if (length > size - at - 12) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + size_t{length};
+  }
+  return at == size;
+}
+
 }  // namespace
 
 // Rows are read one at a time into a buffer that grows with them, so a header that claims more
@@ -79,6 +93,10 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (size < 8 || std::memcmp(data, kSignature, 8) != 0) {
     error = "not a PNG file";
+    return false;
+  }
+  if (!chunks_fit(data, size)) {
+    error = "a chunk runs past the end of the file";
     return false;
   }
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, on_error, on_warning);
@@ -96,7 +114,6 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
   }
   png_set_read_fn(png, &reader, read_bytes);
   png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
-  // No chunk can be larger than the file: a lying chunk length must not reserve memory.
   png_set_chunk_malloc_max(png, size);
   png_read_info(png, info);
   png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
