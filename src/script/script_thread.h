@@ -25,3 +25,7 @@ struct AdvMessageBlock {
 
 // Posts message N (0..7) with parameter P: slot N's parameter and flag, then pending.
 void AdvMessagePost(struct AdvContext* context, int n, int32_t p);
+
+// 1 while a turn of the script thread is under way (a DataEntry of kind 3 is among the tag-2
+// records of the ret stack), else 0. Commands that would block refuse to then.
+int AdvInScriptThread(struct AdvContext* context);
