@@ -177,7 +177,10 @@ AdvSystemDataRead report(ParseResult r) {
 // ---- the game's counts -------------------------------------------------------------------
 
 // The u32 at `offset` of a game file opened through the platform's search path.
-bool read_game_word(const char* name, int32_t offset, uint32_t& value) {
+// Reads the word at OFFSET of a game file. A table's entry count (BOUNDED) is cut to what the
+// table can hold, one byte an entry after its 16-byte header, so that a lying count cannot size
+// the flag tables beyond the file.
+bool read_game_word(const char* name, int32_t offset, bool bounded, uint32_t& value) {
   uint32_t info[3] = {};
   const int fd = KuvFileCreate(name, info);
   if (fd < 0) return false;
@@ -185,8 +188,14 @@ bool read_game_word(const char* name, int32_t offset, uint32_t& value) {
   bool ok = KuvFileSetFilePointer(fd, info, offset) == offset &&
             ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
   ::close(fd);
-  if (ok) value = adv::ByteReader(bytes, sizeof bytes).u32();
-  return ok;
+  if (!ok) return false;
+  value = adv::ByteReader(bytes, sizeof bytes).u32();
+  const uint32_t capacity = info[2] > 16 ? info[2] - 16 : 0;
+  if (bounded && value > capacity) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "%s: count %u is more than the table holds", name, value);
+    value = capacity;
+  }
+  return true;
 }
 
 // The warning boxes for oversized counts (the program goes on).
@@ -289,12 +298,13 @@ bool AdvReadGameCounts(AdvGameCounts& counts, bool log) {
     const char* name;
     uint32_t* value;
     int32_t offset;
+    bool bounded;
     const AdvSjisText& failure;
-  } words[] = {{"Script.src", &counts.build_stamp, 4, kScript},
-               {"Text.dat", &counts.text_count, 12, kText},
-               {"File.dat", &counts.file_count, 12, kFile}};
+  } words[] = {{"Script.src", &counts.build_stamp, 4, false, kScript},
+               {"Text.dat", &counts.text_count, 12, true, kText},
+               {"File.dat", &counts.file_count, 12, true, kFile}};
   for (const auto& w : words) {
-    if (read_game_word(w.name, w.offset, *w.value)) continue;
+    if (read_game_word(w.name, w.offset, w.bounded, *w.value)) continue;
     if (log) KuvErrorLogPrintf("%s", w.failure.c_str());
     return false;
   }

@@ -99,3 +99,25 @@ TEST_F(SystemDataGame, AFileThatCouldNotBeTakenInIsKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table whose count word claims more entries than its file holds cannot size the flag tables
+// (a 16-byte File.dat claiming 0xF3000000 entries once asked for a 1 GB access table).
+TEST_F(SystemDataGame, ACountTheTableCannotHoldIsCutToTheFile) {
+  const fs::path file_dat = sysdata_test::GameFolder() / "File.dat";
+  std::vector<uint8_t> bytes = read_file(file_dat);
+  bytes.resize(16);
+  adv::ByteWriter count;
+  count.u32(0xF3000000u);
+  std::copy(count.data(), count.data() + 4, bytes.begin() + 12);
+  std::ofstream(file_dat, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  AdvGameCounts counts;
+  ASSERT_TRUE(AdvReadGameCounts(counts));
+  EXPECT_EQ(counts.file_count, 0u);
+  ASSERT_EQ(AdvSystemDataInit(files_), 1);
+  EXPECT_EQ(tables_.dwAccessFlagsSize, 1u);
+}
+
+}  // namespace
