@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "core/system_data.h"
 #include "core/task_data.h"
+#include "graphics/action.h"
 #include "os/file.h"
 #include "platform/debug.h"
 #include "platform/log.h"
@@ -44,6 +45,12 @@ int CmdSave(AdvContext* c) {
 // The steps after a snapshot was restored by a load: the restored state becomes the current
 // snapshot, the previous data goes, input waits 100 ms.
 void AfterRestore(AdvContext* c) {
+  // Action sets 7 and 8 do not survive a load: they are ended when active and cleared.
+  for (int n : {7, 8}) {
+    AdvActionSet* set = &c->actions.sets[n];
+    if (set->active) AdvActionUninit(c, set);
+    AdvActionSetClear(c, set);
+  }
   AdvClickLatch = {0, 0, 1};
   c->saveBuffer.lPreviousLength = 0;
   AdvSavePointTake(c, c->vm.scriptPoint);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "graphics/action.h"
 #include "graphics/image.h"
 #include "platform/button.h"
 #include "platform/input.h"
@@ -72,7 +73,7 @@ void DispatchClick(AdvContext* context, int gi, AdvButtonGroup& g, KuvHandle cli
     CallLabel(context, b.lClickLabel, ADV_RETURN_CLICK);
     g.lLastClicked = n;
     if (SkipWordClear()) AdvButtonGuardSet(context, 100);
-    AdvActionClearReserve(context);
+    AdvActionClearActive(context);  // ends the active set, then the reserved ones
     break;
   }
   if (g.lpHovered && clicked) {
