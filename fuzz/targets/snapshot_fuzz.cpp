@@ -1,6 +1,6 @@
 // The snapshot reader: any bytes as a save file in the save folder, read as `load` reads it (the
 // file into the snapshot buffer, then the snapshot into the engine), and a few frames run on what
-// it restored. A refused file must leave no valid snapshot behind it applied.
+// it restored.
 #include <string>
 
 #include "fuzz_support.h"
