@@ -188,8 +188,12 @@ void AdvGlyphMaskFree(AdvGlyphMask* mask) {
 
 void AdvGlyphMaskAlloc(int32_t width, int32_t height, int32_t fontSize, int32_t rubySize, AdvGlyphMask* mask) {
   AdvGlyphMaskFree(mask);
+  // A text area larger than any sprite the platform makes (a side over 16384 or more than 64 Mi
+  // pixels) gets no mask: the script's sizes must not reserve memory its sprite cannot use.
+  constexpr int64_t kMaxSide = 16384, kMaxPixels = int64_t{64} << 20;
   width = std::max(width, 0);
   height = std::max(height, 0);
+  if (width > kMaxSide || height > kMaxSide || int64_t{width} * height > kMaxPixels) width = height = 0;
   mask->lLineHeight = AdvGlyphLineHeight(fontSize, rubySize, KuvFontGetEffect());
   mask->lStride = (width + 3) / 4 * 4 + 8;
   mask->lRows = height;

@@ -92,3 +92,21 @@ TEST_F(GlyphReveal, NothingHappensWhileInactiveOrFastSkipping) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text area no sprite can have (sizes from a script) reserves no mask; a fuzzed text_init once
+// asked for a 1 GB mask.
+TEST_F(GlyphReveal, AnAreaNoSpriteCanHaveGetsNoMask) {
+  const int32_t sizes[][2] = {{16385, 8}, {8, 16385}, {16384, 16384}, {0x7FFFFFFF, 0x7FFFFFFF}};
+  for (const auto& size : sizes) {
+    AdvGlyphMaskAlloc(size[0], size[1], 24, 0, &mask_);
+    EXPECT_EQ(mask_.lRows, 0) << size[0] << " x " << size[1];
+    EXPECT_LT(mask_.lSize, 64) << size[0] << " x " << size[1];
+  }
+  AdvGlyphMaskAlloc(640, 200, 24, 0, &mask_);
+  EXPECT_EQ(mask_.lRows, 200);
+  EXPECT_NE(mask_.lpAlpha, nullptr);
+}
+
+}  // namespace
