@@ -113,7 +113,10 @@ done
 run_one() {
   local t=$1 corpus mode=()
   if [ "$smoke" = 1 ]; then
+    # A fixed seed makes the smoke run explore the same inputs every time, so that CI repeats
+    # what was checked before landing.
     corpus=$scratch/corpus/$t
+    mode=(-seed=1)
   else
     corpus=$build/corpus/$t
     mode=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
