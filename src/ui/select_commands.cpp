@@ -13,6 +13,7 @@
 #include "platform/sprite.h"
 #include "platform/task.h"
 #include "graphics/sprite_load.h"
+#include "save/save_files.h"
 #include "script/call_records.h"
 #include "script/command.h"
 #include "script/interpreter.h"
@@ -217,8 +218,10 @@ void Choose(AdvContext* c, int i) {
   if (isAdvSkipIs() == 0) AdvButtonGuardSet(c, 100);
   AdvSelectTakeKeys(c, 0);
   KuvInputClear();
+  AdvRlePack(c);  // the previous save point becomes this choice
   AdvMessagePost(c, 2, 1);
   KuvDebugPrintf(KUV_LOG_NOTICE, 0, "SELECT[%s]", s.szTexts[i]);
+  AdvHistorySave(c);
 }
 
 // The pointer over the choices: the hovered one (+ 1), or the clicked one with 0x200.
