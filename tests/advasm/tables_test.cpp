@@ -86,19 +86,20 @@ TEST(Tables, FileNamesSortedByUnsignedBytes) {
   p.push(tsu);
   p.push(digit);
   const advasm::CompiledFiles f = p.build();
-  ASSERT_EQ(f.file.size(), 16u + 5 * 32u);
-  EXPECT_EQ(U32(f.file, 12), 5u);
-  const std::string expected[] = {"01", "BG01", "BG01A",
+  // Record 0 is left empty ("no file"); the names follow it in order.
+  ASSERT_EQ(f.file.size(), 16u + 6 * 32u);
+  EXPECT_EQ(U32(f.file, 12), 6u);
+  const std::string expected[] = {"", "01", "BG01", "BG01A",
                                   "\x83"
                                   "c.PNG",
                                   "\xB1"
                                   "01"};
-  for (size_t n = 0; n < 5; ++n) EXPECT_EQ(Record(f.file, n), expected[n]) << n;
-  for (size_t n = 0; n + 1 < 5; ++n)
+  for (size_t n = 0; n < 6; ++n) EXPECT_EQ(Record(f.file, n), expected[n]) << n;
+  for (size_t n = 0; n + 1 < 6; ++n)
     EXPECT_LT(std::memcmp(f.file.data() + 16 + 32 * n, f.file.data() + 48 + 32 * n, 32), 0);
-  const uint32_t pushed[] = {4, 2, 1, 3, 0};
+  const uint32_t pushed[] = {5, 3, 2, 4, 1};
   for (size_t i = 0; i < 5; ++i) EXPECT_EQ(U32(f.script, 12 + 8 * i + 4), pushed[i]) << i;
-  EXPECT_EQ(p.file_number("bg01a"), 2u);
+  EXPECT_EQ(p.file_number("bg01a"), 3u);
 }
 
 TEST(Tables, FileNamesThatDoNotFitAreRefused) {

@@ -148,7 +148,8 @@ TEST(FileOperands, NamesFromFileDatAndStringVariables) {
       {"none", 0x0FFFFFFF, ""},
       {"variable none", 0x10000000 | 0x0FFFFFFF, ""},
       {"variable out of range", 0x10000000 | 16, ""},
-      {"record past the table", 2, ""},
+      {"record 0 is no file", 0, ""},
+      {"record past the table", 3, ""},
   };
   (void)bg;
   for (const auto& c : cases) EXPECT_EQ(FileName(m, c.value, false), c.expected) << c.name;
@@ -173,11 +174,12 @@ TEST(FileOperands, MarkRecordsTheAccess) {
   tables.lpEntryFileList = &list;
   std::strcpy(m.ctx()->stringVariables[0], "ev99");
   std::strcpy(m.ctx()->stringVariables[1], "bg01a");
-  FileName(m, 0, true);
-  EXPECT_NE(AdvAccessFlagGet(tables, 0), 0);
+  const uint32_t bg = p.file_number("bg01a");
+  FileName(m, bg, true);
+  EXPECT_NE(AdvAccessFlagGet(tables, bg), 0);
   flags[0] = 0;
   FileName(m, 0x10000001, true);  // a variable naming a File.dat record marks that record
-  EXPECT_NE(AdvAccessFlagGet(tables, 0), 0);
+  EXPECT_NE(AdvAccessFlagGet(tables, bg), 0);
   FileName(m, 0x10000000, true);  // not in File.dat: listed once
   FileName(m, 0x10000000, true);
   ASSERT_EQ(list.size(), 1u);

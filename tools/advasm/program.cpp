@@ -132,8 +132,10 @@ std::vector<uint32_t> Program::file_order() const {
     std::memcpy(rb, files_[b].bytes.data(), files_[b].bytes.size());
     return std::memcmp(ra, rb, 32) < 0;
   });
+  // Record 0 stays empty: the engine reads file number 0 as "no file" (a stopped BGM slot, an
+  // absent layer), so no named file may have it.
   std::vector<uint32_t> record(files_.size());
-  for (size_t pos = 0; pos < ids.size(); ++pos) record[ids[pos]] = static_cast<uint32_t>(pos);
+  for (size_t pos = 0; pos < ids.size(); ++pos) record[ids[pos]] = static_cast<uint32_t>(pos + 1);
   return record;
 }
 
@@ -391,9 +393,10 @@ CompiledFiles Program::build() const {
   out.text = TableHeader(text_count_);
   out.text.insert(out.text.end(), text_body_.begin(), text_body_.end());
 
-  out.file = TableHeader(static_cast<uint32_t>(files_.size()));
+  out.file = TableHeader(static_cast<uint32_t>(files_.size() + 1));
+  out.file.insert(out.file.end(), 32, 0);  // record 0: no file
   std::vector<uint32_t> by_record(files_.size());
-  for (size_t id = 0; id < files_.size(); ++id) by_record[record[id]] = static_cast<uint32_t>(id);
+  for (size_t id = 0; id < files_.size(); ++id) by_record[record[id] - 1] = static_cast<uint32_t>(id);
   for (uint32_t id : by_record) {
     const std::string& name = files_[id].bytes;
     out.file.insert(out.file.end(), name.begin(), name.end());
