@@ -12,6 +12,8 @@
 #include "graphics/image.h"
 #include "graphics/layer.h"
 #include "kuv/core/hooks.h"
+#include "kuv/core/log.h"
+#include "kuv/core/options.h"
 #include "platform/list.h"
 #include "platform/render.h"
 #include "platform/sprite.h"
@@ -67,6 +69,8 @@ void FillWindow(AdvContext* c) {
 }  // namespace
 
 int main() {
+  kuv::options().log_level = 0;  // the resume's trace lines would measure the terminal
+  kuv::log_start();
   kuv::render_start(kWidth, kHeight);
   AdvTaskData* data = static_cast<AdvTaskData*>(std::calloc(1, sizeof(AdvTaskData)));
   AdvTaskDataOverride(data);
@@ -94,6 +98,22 @@ int main() {
   c->saveBuffer.bThumbFromScreen = 0;
   const double without_capture = PerRound([&] { AdvSavePointTake(c, 12); });
   c->saveBuffer.bThumbFromScreen = 1;
+  // The usual case between two messages: the message box changed, so its part of the thumbnail
+  // is averaged again. Composing the frame is counted apart and taken off.
+  KuvHandle box = KuvSpriteCreate(c->renderer, 1000, 160, 5);
+  KuvSpriteSetPos(box, 140, 540, 0);
+  KuvSpriteViewCtrl(box, 1);
+  uint32_t colour = 0xFF102030;
+  const auto change = [&] {
+    KuvSpritePaint(box, nullptr, colour += 0x010101);
+    kuv::render_compose();
+  };
+  const double compose = PerRound(change);
+  const double after_change = PerRound([&] {
+    change();
+    AdvSavePointTake(c, 12);
+  }) - compose;
+  KuvSpriteRelease(c->renderer, box);
   int resumed = 0;
   const double resume = PerRound([&] { resumed += AdvSnapshotResume(c); });
 
@@ -103,6 +123,7 @@ int main() {
   std::printf("  AdvSavePointTake           %8.1f us   %.2fx memcpy (target <= 4x)\n", take * 1e6, take / copy);
   std::printf("  without the screen capture  %8.1f us   %.2fx memcpy\n", without_capture * 1e6,
               without_capture / copy);
+  std::printf("  after a message-box change  %8.1f us   %.2fx memcpy\n", after_change * 1e6, after_change / copy);
   std::printf("  AdvSnapshotResume          %8.1f us   %.2fx memcpy (%d of %d restored)\n", resume * 1e6,
               resume / copy, resumed, kRounds);
 

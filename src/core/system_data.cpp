@@ -355,7 +355,7 @@ std::vector<uint8_t> AdvSystemDataSerialize(const AdvSystemFiles& files) {
   out.bytes(t.lpReadFlags, read_size);
   out.u32(access_size);
   out.bytes(t.lpAccessFlags, access_size);
-  return std::move(out.buffer());
+  return out.take();
 }
 
 int AdvSystemDataSave(const AdvSystemFiles& files) {

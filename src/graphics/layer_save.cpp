@@ -1,6 +1,7 @@
 #include "graphics/layer_save.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "core/context.h"
 #include "graphics/anim.h"
@@ -30,7 +31,7 @@ void AppendPiece(adv::ByteWriter& out, const adv::ByteWriter& piece, size_t limi
 void WriteSlot(adv::ByteWriter& out, const AdvLayerSlot& s) {
   out.u32(s.dwType);
   out.i32(s.lSource);
-  for (int32_t v : s.p) out.i32(v);
+  out.words(s.p, std::size(s.p));
   out.bytes(s.szFileName, 32);
   out.bytes(s.reserved, 8);
 }
@@ -54,7 +55,7 @@ void WriteLayer(AdvContext* c, int32_t n, adv::ByteWriter& out) {
   out.i32(image->lFileNo);
   uint32_t info[KUV_INFO_WORDS] = {};
   KuvSpriteGetInfo(image->hSprite, info);
-  for (uint32_t w : info) out.u32(w);
+  out.words(info, KUV_INFO_WORDS);
   AdvImageTransformWrite(out, image->t);
   uint8_t layout[ADV_LAYOUT_RECORD_BYTES];
   AdvLayoutRecordWrite(image->layout, layout);
@@ -213,15 +214,14 @@ void AdvGraphicSave(AdvContext* c, adv::ByteWriter& out, size_t limit) {
   }
   AppendPiece(out, faces, limit);
   for (int32_t n = 0; n < ADV_LAYER_SAVED; ++n) {
-    adv::ByteWriter piece;
-    WriteLayer(c, n, piece);
-    if (out.size() + piece.size() > limit && piece.size() > 4) {
-      // A layer left out would shift every later one: it goes as absent when that still fits.
-      KuvDebugPrintf(KUV_LOG_ERROR, 0, "save buffer over");
-      piece = adv::ByteWriter();
-      piece.u32(0);
-    }
-    AppendPiece(out, piece, limit);
+    const size_t start = out.size();
+    WriteLayer(c, n, out);
+    if (out.size() <= limit) continue;
+    // A layer left out would shift every later one: it goes as absent when that still fits.
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "save buffer over");
+    const bool was_absent = out.size() - start <= 4;
+    out.truncate(start);
+    if (!was_absent && start + 4 <= limit) out.u32(0);
   }
 }
 

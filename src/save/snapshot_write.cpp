@@ -1,5 +1,6 @@
 // The snapshot writer: the header, then the pieces in their fixed order, each written by the
 // subsystem that owns it.
+#include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -72,7 +73,7 @@ void WriteThread(AdvContext* c) {
 using BlockSave = void (*)(AdvContext*, adv::ByteWriter&, size_t);
 void WriteBlock(AdvContext* c, BlockSave save) {
   static thread_local adv::ByteWriter block(64 * 1024);
-  block.buffer().clear();
+  block.clear();
   save(c, block, ADV_SNAPSHOT_SIZE);
   Put(c, block.data(), block.size());
 }
@@ -88,14 +89,11 @@ void WriteEither(AdvContext* c, Save save) {
 
 void WriteBacklog(AdvContext* c) {
   PutWord(c, c->history.lCount);
-  for (const AdvHistoryEntry& e : c->history.entries) {
-    Put(c, e.szName, sizeof e.szName);
-    Put(c, e.szText, sizeof e.szText);
-    Put(c, e.szVoice, sizeof e.szVoice);
-    PutWord(c, e.lScriptPoint);
-    PutWord(c, e.lHistoryId);
-    PutWord(c, e.bFaceButton);
-  }
+  // The entry's fields lie in the record's order without padding: one copy writes them all.
+  static_assert(offsetof(AdvHistoryEntry, szText) == 64 && offsetof(AdvHistoryEntry, szVoice) == 448 &&
+                offsetof(AdvHistoryEntry, lScriptPoint) == 480 && offsetof(AdvHistoryEntry, bFaceButton) == 488 &&
+                sizeof(AdvHistoryEntry) == 492);
+  Put(c, c->history.entries, sizeof c->history.entries);
 }
 
 void WriteTextWindow(AdvContext* c) {

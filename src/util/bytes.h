@@ -4,36 +4,45 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace adv {
 
-// Appends little-endian fields to a growing byte buffer.
+// Appends little-endian fields to a growing byte buffer. Snapshots are written through it at
+// every save point, so a field costs a bounds check and a store.
 class ByteWriter {
  public:
   ByteWriter() = default;
-  explicit ByteWriter(size_t reserve) { bytes_.reserve(reserve); }
+  explicit ByteWriter(size_t reserve) { bytes_.resize(reserve); }
 
-  void u8(uint8_t v) { bytes_.push_back(v); }
+  void u8(uint8_t v) { *grow(1) = v; }
   void u16(uint16_t v) {
-    u8(static_cast<uint8_t>(v));
-    u8(static_cast<uint8_t>(v >> 8));
+    store(grow(2), v);
   }
-  void u32(uint32_t v) {
-    u16(static_cast<uint16_t>(v));
-    u16(static_cast<uint16_t>(v >> 16));
-  }
+  void u32(uint32_t v) { store(grow(4), v); }
   void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+  // N 32-bit words in a row.
+  template <typename Word>
+  void words(const Word* w, size_t n) {
+    static_assert(sizeof(Word) == 4);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    bytes(w, n * 4);
+#else
+    for (size_t i = 0; i < n; ++i) u32(static_cast<uint32_t>(w[i]));
+#endif
+  }
   void f32(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     u32(bits);
   }
   void bytes(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes_.insert(bytes_.end(), p, p + size);
+    if (size) std::memcpy(grow(size), data, size);
   }
-  void zeros(size_t size) { bytes_.insert(bytes_.end(), size, 0); }
+  void zeros(size_t size) {
+    if (size) std::memset(grow(size), 0, size);
+  }
   // A fixed-size text field: the text's bytes up to its NUL, padded with NUL to `size`.
   void text(const char* s, size_t size) {
     size_t n = s ? strnlen(s, size) : 0;
@@ -42,18 +51,54 @@ class ByteWriter {
   }
   // Overwrites a u32 already written at `offset` (for counts known only later).
   void patch_u32(size_t offset, uint32_t v) {
-    if (offset + 4 > bytes_.size()) return;
+    if (offset + 4 > size_) return;
     for (int i = 0; i < 4; ++i) bytes_[offset + i] = static_cast<uint8_t>(v >> (8 * i));
   }
+  // Forgets everything written after the first `size` bytes (all of it: clear).
+  void truncate(size_t size) {
+    if (size < size_) size_ = size;
+  }
+  void clear() { size_ = 0; }
 
-  size_t size() const { return bytes_.size(); }
+  size_t size() const { return size_; }
   const uint8_t* data() const { return bytes_.data(); }
   uint8_t* data() { return bytes_.data(); }
-  const std::vector<uint8_t>& buffer() const { return bytes_; }
-  std::vector<uint8_t>& buffer() { return bytes_; }
+  // The bytes written, as a vector of exactly that size.
+  const std::vector<uint8_t>& buffer() const {
+    bytes_.resize(size_);
+    return bytes_;
+  }
+  std::vector<uint8_t> take() {
+    bytes_.resize(size_);
+    size_ = 0;
+    return std::move(bytes_);
+  }
 
  private:
-  std::vector<uint8_t> bytes_;
+  // V's bytes, least significant first.
+  template <typename T>
+  static void store(uint8_t* p, T v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, &v, sizeof v);
+#else
+    for (size_t i = 0; i < sizeof v; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+#endif
+  }
+  // Room for n more bytes at the end; the storage doubles when it runs out.
+  uint8_t* grow(size_t n) {
+    if (bytes_.size() - size_ < n) {
+      size_t room = bytes_.size() * 2;
+      if (room < size_ + n) room = size_ + n;
+      if (room < 64) room = 64;
+      bytes_.resize(room);
+    }
+    uint8_t* p = bytes_.data() + size_;
+    size_ += n;
+    return p;
+  }
+
+  mutable std::vector<uint8_t> bytes_;  // storage; the first size_ bytes are the record
+  size_t size_ = 0;
 };
 
 // Reads little-endian fields from a byte range. A read past the end yields 0 (or leaves the

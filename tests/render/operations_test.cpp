@@ -188,6 +188,37 @@ TEST_F(OperationsTest, BackBufferCopyTakesTheLastFrame) {
   EXPECT_EQ(KuvGetPixel(s, 35, 1), 0u);  // beyond the screen: untouched
 }
 
+// The screen thumbnail is kept between captures and only averaged again where the frame
+// changed: after moves, paints and a screen transition it equals a fresh shrink of the frame.
+TEST_F(OperationsTest, ScreenThumbnailFollowsTheFrame) {
+  constexpr int kScreenW = 320, kScreenH = 200, w = kScreenW / 10, h = kScreenH / 10;
+  kuv::render_start(kScreenW, kScreenH);  // several tiles wide
+  KuvHandle back = solid(kScreenW, kScreenH, 0xFF203040, 0, 0, 10);
+  KuvHandle box = solid(30, 20, 0xFFFF8000, 5, 5, 1);
+  auto fresh = [&] {
+    KuvHandle frame = KuvSpriteCreate(0, kScreenW, kScreenH, 99);
+    EXPECT_EQ(KuvSpriteBackBafferCopy(frame), 1);
+    std::vector<uint32_t> px = pixels(frame), out(static_cast<size_t>(w) * h);
+    KuvSpriteRelease(0, frame);
+    EXPECT_EQ(KuvThumbnailCreateEx(out.data(), w, h, px.data(), kScreenW, kScreenH), 1);
+    return out;
+  };
+  std::vector<uint32_t> thumb(static_cast<size_t>(w) * h);
+  const std::function<void()> changes[] = {
+      [&] {},
+      [&] { KuvSpriteSetPos(box, static_cast<float>(kScreenW - 17), static_cast<float>(kScreenH - 9), 0); },
+      [&] { KuvSpritePaint(back, nullptr, 0xFF00FF00); },
+      [&] { KuvSpriteRelease(0, box); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    SCOPED_TRACE(i);
+    changes[i]();
+    kuv::render_compose();
+    ASSERT_EQ(KuvThumbnailCreate(thumb.data(), static_cast<int32_t>(thumb.size() * 4), w, h), 1);
+    EXPECT_EQ(thumb, fresh());
+  }
+}
+
 TEST_F(OperationsTest, ThumbnailsAndMosaics) {
   solid(16, 24, 0xFFFF0000, 0, 0, 1);
   solid(16, 24, 0xFF0000FF, 16, 0, 1);

@@ -65,6 +65,7 @@ GameResult GameFolder::Run(const GameRun& run) {
   for (const std::string& name : run.files_to_remove) std::filesystem::remove(game_ / name);
   GameResult result;
   result.save_folder = save_;
+  result.folder = root_.path();
   result.last = std::make_unique<AdvContext>();
   g_observation = {result.last.get(), 0};
 
@@ -75,6 +76,8 @@ GameResult GameFolder::Run(const GameRun& run) {
   o.game_folder = game_.string();
   o.log_file = (root_.path() / "run.log").string();
   o.log_level = 16;
+  for (const auto& [frame, name] : run.screenshots)
+    o.screenshots.push_back({frame, (root_.path() / name).string()});
   if (!run.input.empty()) {
     o.input_file = (root_.path() / "input.txt").string();
     std::ofstream(o.input_file) << run.input;

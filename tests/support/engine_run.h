@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "advasm/program.h"
@@ -18,6 +19,7 @@ struct GameRun {
   int frames = 60;              // frames to run (the run ends sooner on op_end)
   std::string input;            // lines of an --input file ("120 click 640 360"), or empty
   std::vector<std::string> files_to_remove;  // game files removed after writing (load failures)
+  std::vector<std::pair<int, std::string>> screenshots;  // (frame, file name in the run's folder)
 };
 
 // A run of N frames.
@@ -33,6 +35,7 @@ struct GameResult {
   std::unique_ptr<AdvContext> last;      // the context as the last frame left it
   std::vector<std::string> log;          // every log line of the run (UTF-8)
   std::filesystem::path save_folder;     // system.dat and access.dat are written here
+  std::filesystem::path folder;          // the run's folder: the screenshots are written here
 
   int count(std::string_view text) const;
   bool has(std::string_view text) const { return count(text) > 0; }

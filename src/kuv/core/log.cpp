@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ struct LogState {
   std::mutex mutex;
   FILE* file = nullptr;
   std::string path;  // of the open file
-  int level = 16;
+  std::atomic<int> level{16};
 };
 
 LogState& state() {
@@ -104,6 +105,8 @@ void log_stop() {
   s.level = Options().log_level;
 }
 
+bool log_wanted(int level) { return level <= state().level.load(std::memory_order_relaxed); }
+
 void log_line(int level, const std::string& cp932) {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -119,6 +122,7 @@ void log_line(int level, const std::string& cp932) {
 }  // namespace kuv
 
 extern "C" void KuvDebugVPrintf(int level, int, const char* format, va_list ap) {
+  if (!kuv::log_wanted(level)) return;  // dropped lines are not even formatted
   kuv::log_line(level, kuv::format_text(format, ap));
 }
 

@@ -9,6 +9,8 @@ namespace kuv {
 void log_start();
 // Closes the log file; lines still go to stderr.
 void log_stop();
+// Whether a line of LEVEL passes the filter.
+bool log_wanted(int level);
 // Writes one line (CP932 or ASCII, without the newline) when LEVEL passes the filter.
 void log_line(int level, const std::string& cp932);
 // CP932 bytes to UTF-8; a byte sequence that is no CP932 becomes "?".

@@ -78,4 +78,14 @@ const uint32_t* presented_frame();  // 0 before the first frame
 int32_t frame_width();
 int32_t frame_height();
 
+// What changed in the presented frame: VERSION counts presented frames that changed pixels, and
+// tile_versions (columns x rows tiles of TILE pixels) holds the version of each tile's last change.
+struct FrameChanges {
+  uint64_t version;
+  int32_t tile;
+  int32_t columns, rows;
+  const uint64_t* tile_versions;
+};
+FrameChanges presented_changes();
+
 }  // namespace kuv::render

@@ -37,7 +37,12 @@ struct Screen {
   bool all_dirty = true;
   std::vector<Item> items;
   std::vector<uint8_t> tiles;
+  std::vector<uint64_t> tile_versions;  // per tile: the presented-frame version of its last change
 };
+
+// Counts presented frames that changed pixels; never reset, so a version seen before a restart
+// of the renderer is never mistaken for a later one.
+uint64_t g_frame_version = 0;
 
 Screen& screen() {
   static Screen s;
@@ -163,6 +168,23 @@ void wave_rows(Screen& sc, float amplitude, float phase, float frequency) {
   }
 }
 
+int32_t tile_columns() { return (g_screen_width + kTile - 1) / kTile; }
+int32_t tile_rows() { return (g_screen_height + kTile - 1) / kTile; }
+
+// Stamps the tiles of the presented frame that this frame changed (all of them: every tile).
+void record_changes(Screen& sc, bool all) {
+  const size_t n = static_cast<size_t>(tile_columns()) * tile_rows();
+  if (sc.tile_versions.size() != n) {
+    sc.tile_versions.assign(n, 0);
+    all = true;
+  }
+  const bool any = all || std::find(sc.tiles.begin(), sc.tiles.end(), 1) != sc.tiles.end();
+  if (!any) return;
+  ++g_frame_version;
+  for (size_t i = 0; i < n; ++i)
+    if (all || (i < sc.tiles.size() && sc.tiles[i])) sc.tile_versions[i] = g_frame_version;
+}
+
 void compose_scene(Screen& sc, uint32_t now) {
   collect(sc, now);
   ScreenRaster& raster = screen_raster();
@@ -192,6 +214,12 @@ const uint32_t* presented_frame() {
   const std::vector<uint32_t>& v = sc.showing_output ? sc.output : sc.scene;
   return v.empty() ? nullptr : v.data();
 }
+
+FrameChanges presented_changes() {
+  Screen& sc = screen();
+  if (sc.tile_versions.size() != static_cast<size_t>(tile_columns()) * tile_rows()) record_changes(sc, true);
+  return {g_frame_version, kTile, tile_columns(), tile_rows(), sc.tile_versions.data()};
+}
 int32_t frame_width() { return g_screen_width; }
 int32_t frame_height() { return g_screen_height; }
 
@@ -212,6 +240,8 @@ void render_start(int width, int height) {
   sc.drawn.clear();
   sc.all_dirty = true;
   sc.showing_output = false;
+  sc.tiles.clear();
+  record_changes(sc, true);
 }
 
 Framebuffer render_compose() {
@@ -229,10 +259,12 @@ Framebuffer render_compose() {
     sc.output.resize(n);
     blend_effect(effect, progress, sc.scene.data(), sc.output.data(), g_screen_width, g_screen_height);
     sc.showing_output = true;
+    record_changes(sc, true);
     return {sc.output.data(), g_screen_width, g_screen_height};
   }
   effect.running = false;
   effect.from.clear();
+  record_changes(sc, sc.showing_output);  // back from a transition's output: all of it changed
   sc.showing_output = false;
   return {sc.scene.data(), g_screen_width, g_screen_height};
 }
