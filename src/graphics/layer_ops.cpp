@@ -1,13 +1,17 @@
-// Replaying a layer's recorded image operations after its picture was loaded again.
+// Applying a layer's recorded image operations: at once when a command records one, and again
+// after the layer's picture was loaded again.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/context.h"
 #include "graphics/decode.h"
 #include "graphics/image.h"
 #include "graphics/layer.h"
+#include "graphics/layer_ops.h"
 #include "graphics/sprite_check.h"
 #include "graphics/sprite_load.h"
 #include "platform/file.h"
@@ -115,37 +119,96 @@ int DeleteNoAlpha255(AdvContext*, uint32_t dst, const AdvLayerSlot& s) {
   return 1;
 }
 
-// The filters and the stretch are replayed by the commands that record them; until those are
-// built the slot is kept and replays as nothing.
+// The sprite of a layer that a filter slot names, tested as a command tests its layer: 0 after
+// the graph error for a number outside 0..127, 0 for a layer without a picture.
+uint32_t FilterLayerSprite(AdvContext* c, int32_t n) {
+  AdvLayer* layer = AdvSpriteLayerArg(c, n);
+  return layer && layer->lpImage ? layer->lpImage->hSprite : 0;
+}
+
+// Runs FILTER(destination sprite, source sprite) for a slot holding the destination layer in
+// p0 and the source layer in its source word.
+template <class Filter>
+int WithFilterLayers(AdvContext* c, const AdvLayerSlot& s, Filter&& filter) {
+  const uint32_t dst = FilterLayerSprite(c, s.p[0]);
+  if (!dst) return 0;
+  const uint32_t src = FilterLayerSprite(c, s.lSource);
+  if (!src) return 0;
+  return filter(dst, src) ? 1 : 0;
+}
+
+int BoxBlur(AdvContext* c, uint32_t, const AdvLayerSlot& s) {
+  return WithFilterLayers(c, s, [&](uint32_t dst, uint32_t src) {
+    return KuvBoxBlurFilter(dst, src, s.p[1], s.p[2], s.p[3]);
+  });
+}
+
+int GaussianBlur(AdvContext* c, uint32_t, const AdvLayerSlot& s) {
+  return WithFilterLayers(c, s, [&](uint32_t dst, uint32_t src) { return KuvGaussianBlurFilter(dst, src, s.p[1]); });
+}
+
+int AlphaCopy(AdvContext* c, uint32_t, const AdvLayerSlot& s) {
+  const int32_t level = std::clamp(s.p[1], 0, 255);
+  return WithFilterLayers(c, s, [&](uint32_t dst, uint32_t src) { return KuvAlphaCopyFilter(dst, src, level); });
+}
+
+int MotionBlur(AdvContext* c, uint32_t, const AdvLayerSlot& s) {
+  const double angle = AdvMotionBlurAngle(s.p[2]);
+  return WithFilterLayers(c, s, [&](uint32_t dst, uint32_t src) {
+    return KuvMotionBlurFilter(dst, src, s.p[1], angle, s.p[3]);
+  });
+}
+
+// Recorded by graph_stretch: source layer, destination layer (p0), mode (p1).
+int Stretch(AdvContext* c, uint32_t, const AdvLayerSlot& s) { return AdvGraphStretch(c, s.p[0], s.lSource, s.p[1]); }
+
 int Nothing(AdvContext*, uint32_t, const AdvLayerSlot&) { return 1; }
 
 const Op kReplay[15] = {
-    Nothing,                        // 0: empty slot
-    MixFile<KuvMixSpriteToSprite>,  // 1 sp_mix_file_to_sprite
-    Bitblt,                         // 2 sp_bitblt
-    BitbltFile,                     // 3 sp_bitblt_file
-    MaskTga,                        // 4 sp_set_mask
-    Nothing,                        // 5 sp_boxblur
-    ChannelCopy,                    // 6 sp_channel_copy
-    DeleteNoAlpha,                  // 7 sp_delete_no_alpha
-    Nothing,                        // 8 graph_stretch
-    DeleteNoAlpha255,               // 9 sp_delete_no_alpha255
-    Nothing,                        // 10 sp_gaussianblur
-    Nothing,                        // 11
-    Nothing,                        // 12 sp_alpha_copy
-    Nothing,                        // 13 sp_motionblur
+    Nothing,                          // 0: empty slot
+    MixFile<KuvMixSpriteToSprite>,    // 1 sp_mix_file_to_sprite
+    Bitblt,                           // 2 sp_bitblt
+    BitbltFile,                       // 3 sp_bitblt_file
+    MaskTga,                          // 4 sp_set_mask
+    BoxBlur,                          // 5 sp_boxblur
+    ChannelCopy,                      // 6 sp_channel_copy
+    DeleteNoAlpha,                    // 7 sp_delete_no_alpha
+    Stretch,                          // 8 graph_stretch
+    DeleteNoAlpha255,                 // 9 sp_delete_no_alpha255
+    GaussianBlur,                     // 10 sp_gaussianblur
+    Nothing,                          // 11
+    AlphaCopy,                        // 12 sp_alpha_copy
+    MotionBlur,                       // 13 sp_motionblur
     MixFile<KuvMixSpriteToSpriteEx>,  // 14 sp_mix_file_to_sprite_ex
 };
 
 }  // namespace
 
-void AdvLayerReplaySlots(AdvContext* c, int32_t n) {
+int AdvLayerApplySlot(AdvContext* c, int32_t n, int32_t slot) {
   AdvLayer* layer = AdvLayerGet(c, n);
-  if (!layer || !layer->lpImage || AdvSpriteFastSkip()) return;
-  for (const AdvLayerSlot& slot : layer->slots) {
-    const uint32_t type = slot.dwType & ~ADV_SLOT_CHILD;
-    if (type < 15) kReplay[type](c, layer->lpImage->hSprite, slot);
-  }
+  if (!layer || !layer->lpImage || slot < 0 || slot >= ADV_LAYER_SLOT_OPS || AdvSpriteFastSkip()) return 1;
+  const uint32_t type = layer->slots[slot].dwType & ~ADV_SLOT_CHILD;
+  if (type >= std::size(kReplay)) return 1;
+  return kReplay[type](c, layer->lpImage->hSprite, layer->slots[slot]);
+}
+
+void AdvLayerReplaySlots(AdvContext* c, int32_t n) {
+  for (int32_t slot = 0; slot < ADV_LAYER_SLOT_OPS; ++slot) AdvLayerApplySlot(c, n, slot);
+}
+
+int AdvGraphStretch(AdvContext* c, int32_t destination, int32_t source, int32_t mode) {
+  AdvLayer* to = AdvSpriteLayerArg(c, destination);
+  if (!to) return 0;
+  AdvLayer* from = AdvSpriteLayerArg(c, source);
+  if (!from) return 0;
+  if (to->lpImage && from->lpImage) StretchImage(to->lpImage->hSprite, from->lpImage->hSprite, mode, 0);
+  return 1;
+}
+
+double AdvMotionBlurAngle(int32_t units) {
+  int32_t m = units % 4096;
+  if (m < 0) m += 4096;
+  return m * 3.1415927410125732 * 0.00048828125;
 }
 
 void AdvLayerSlotKeepName(AdvContext* c, AdvLayerSlot* slot, int32_t file) {
