@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "util/bytes.h"
+
 struct AdvContext;
 
 enum {
@@ -13,6 +15,10 @@ enum {
   ADV_SNOW_FLAKES = 255,
   ADV_SAKURA_PETALS = 127,
 };
+// Wait bits: the script waits for the shake / for the flash.
+enum { ADV_EFFECT_WAIT_SHAKE = 1, ADV_EFFECT_WAIT_FLUSH = 2 };
+// Effect states: off, running, fading out (the screen raster: stopping).
+enum { ADV_EFFECT_OFF = 0, ADV_EFFECT_RUNNING = 1, ADV_EFFECT_FADING = 2 };
 
 struct AdvSnowFlake {
   uint32_t hSprite;
@@ -35,19 +41,27 @@ struct AdvEffectState {
   uint32_t dwWaitBits;     // 1 the script waits for the shake, 2 for the flash
   uint32_t dwActiveBits;   // ADV_EFFECT_*
   struct {
-    int32_t lState, dwStart, lDuration, lMode, lAmplitude, lTime, lTargets;
+    int32_t lState;
+    uint32_t dwStart;
+    int32_t lDuration, lMode, lAmplitude, lTime, lTargets;
   } shake;
   struct {
     uint32_t hSprite;
-    int32_t lState, dwStart, lDuration;
+    int32_t lState;
+    uint32_t dwStart;
+    int32_t lDuration;
   } flush;
   struct {
     AdvSnowFlake flakes[ADV_SNOW_FLAKES];
-    int32_t lState, lUnused, dwFadeStart, lFadeDuration, lFile, lMode, lCount, lWind;
+    int32_t lState, lUnused;
+    uint32_t dwFadeStart;
+    int32_t lFadeDuration, lFile, lMode, lCount, lWind;
   } snow;
   struct {
     AdvSakuraPetal petals[ADV_SAKURA_PETALS];
-    int32_t lState, dwFadeStart, lFadeDuration, lFile, lMode, lCount, lWind;
+    int32_t lState;
+    uint32_t dwFadeStart;
+    int32_t lFadeDuration, lFile, lMode, lCount, lWind;
   } sakura;
   struct {
     int32_t lState, lLayer, lSpeed1, lSpeed2, lParam;
@@ -65,3 +79,23 @@ int AdvEffectFlushUpdate(AdvContext* context);
 int AdvEffectRasterUpdate(AdvContext* context);
 // The reset part: sprites and raster released, a waiting point popped, the state cleared.
 void AdvEffectReleaseAll(AdvContext* context);
+
+// The commands' work, in their argument order (the snapshot reader restarts effects with them).
+// Snow and petals give 0 when their picture cannot be made.
+void AdvEffectShakeStart(AdvContext* context, int32_t mode, int32_t amplitude, int32_t time, int32_t targets);
+int AdvEffectSnowStart(AdvContext* context, int32_t file, int32_t mode, int32_t wind, int32_t count);
+int AdvEffectSakuraStart(AdvContext* context, int32_t file, int32_t mode, int32_t wind, int32_t count);
+void AdvEffectRasterStart(AdvContext* context, int32_t layer, int32_t speed1, int32_t speed2, int32_t parameter);
+void AdvEffectFlushStart(AdvContext* context, int32_t red, int32_t green, int32_t blue, int32_t time);
+// effect_stop: fades out the effects of MASK over TIME ms.
+void AdvEffectStop(AdvContext* context, uint32_t mask, int32_t time);
+// Releases the particle sprites of the snow or petal block and clears the block.
+void AdvEffectSnowRelease(AdvContext* context);
+void AdvEffectSakuraRelease(AdvContext* context);
+
+// The screen-effect block of a snapshot: appends it / checks one without applying anything /
+// starts again the effects a checked one holds. A restored timed shake holds the script at
+// RESUME_POINT, where the snapshot resumes.
+void AdvEffectSave(AdvContext* context);
+bool AdvEffectBlockCheck(AdvContext* context, adv::ByteReader& in);
+bool AdvEffectRestore(AdvContext* context, adv::ByteReader& in, uint32_t resume_point);

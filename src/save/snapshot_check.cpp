@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "core/context.h"
+#include "graphics/effect_state.h"
+#include "graphics/raster.h"
 #include "save/save_buffer.h"
 #include "save/snapshot_check.h"
 #include "save/snapshot_pieces.h"
-#include "save/snapshot_stand_ins.h"
 
 namespace {
 
@@ -140,8 +141,8 @@ AdvSnapshotCheckResult AdvSnapshotCheckFront(AdvContext* c, const uint8_t* data,
   adv::ByteReader& in = walk.in();
   const bool ok = walk.Header(c->saveBuffer.lThumbCapacity) && walk.ScriptState() && walk.Buttons() &&
                   walk.Skip(ADV_CHOICE_PIECE_SIZE) && walk.Thread() && walk.Layers() &&
-                  (AdvEffectBlockLoadEmpty(in) || walk.Fail("screen-effect block")) &&
-                  (AdvRasterBlockLoadEmpty(in) || walk.Fail("raster-effect block")) &&
+                  (AdvEffectBlockCheck(c, in) || walk.Fail("screen-effect block")) &&
+                  (AdvFxBlockCheck(in) || walk.Fail("raster-effect block")) &&
                   walk.Skip(ADV_BGM_PIECE_SIZE + ADV_SE_PIECE_SIZE + ADV_VOICE_PIECE_SIZE) && walk.Backlog();
   return {ok, ok ? in.position() : 0, ok ? "" : walk.why(), in.position()};
 }

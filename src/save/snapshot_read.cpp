@@ -6,13 +6,14 @@
 
 #include "core/context.h"
 #include "graphics/action.h"
+#include "graphics/effect_state.h"
 #include "graphics/layer_save.h"
+#include "graphics/raster.h"
 #include "platform/log.h"
 #include "save/save_buffer.h"
 #include "save/save_files.h"
 #include "save/snapshot_check.h"
 #include "save/snapshot_pieces.h"
-#include "save/snapshot_stand_ins.h"
 #include "script/call_records.h"
 #include "script/script_load.h"
 #include "sound/bgm.h"
@@ -188,8 +189,8 @@ int AdvSnapshotRead(AdvContext* c) {
   if (!ReadChoices(c, in, data, AdvSelectLoad)) return Refuse(c, in.position(), "choice block", true);
   ReadThread(c, in);
   if (!AdvGraphicLoad(c, in)) return Refuse(c, in.position(), "layer block", true);
-  AdvEffectBlockLoadEmpty(in);
-  AdvRasterBlockLoadEmpty(in);
+  if (!AdvEffectRestore(c, in, point)) return Refuse(c, in.position(), "screen-effect block", true);
+  if (!AdvFxRestore(c, in)) return Refuse(c, in.position(), "raster-effect block", true);
   if (!ReadFixed(in, ADV_BGM_PIECE_SIZE, [&] { AdvBgmStateLoad(c, in, AdvHistoryLoading != 0); }) ||
       !ReadFixed(in, ADV_SE_PIECE_SIZE, [&] { AdvSeStateLoad(c, in); }) ||
       !ReadFixed(in, ADV_VOICE_PIECE_SIZE, [&] { AdvVoiceStateLoad(c, in); }))

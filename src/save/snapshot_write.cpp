@@ -7,11 +7,12 @@
 
 #include "core/context.h"
 #include "graphics/action.h"
+#include "graphics/effect_state.h"
 #include "graphics/layer_save.h"
+#include "graphics/raster.h"
 #include "platform/list.h"
 #include "save/save_buffer.h"
 #include "save/snapshot_pieces.h"
-#include "save/snapshot_stand_ins.h"
 #include "script/call_records.h"
 #include "sound/bgm.h"
 #include "sound/se.h"
@@ -126,8 +127,8 @@ void AdvSnapshotWrite(AdvContext* c) {
   WriteEither(c, AdvSelectSave);
   WriteThread(c);
   WriteBlock(c, AdvGraphicSave);
-  AdvEffectBlockSaveEmpty(c);
-  AdvRasterBlockSaveEmpty(c);
+  AdvEffectSave(c);
+  AdvFxSave(c);
   AdvBgmStateSave(c, AdvSaveBufferAppend);
   AdvSeStateSave(c, AdvSaveBufferAppend);
   AdvVoiceStateSave(c, AdvSaveBufferAppend);

@@ -4,7 +4,6 @@
 
 #include "platform/list.h"
 #include "save/snapshot_pieces.h"
-#include "save/snapshot_stand_ins.h"
 #include "save_fixture.h"
 #include "script/call_records.h"
 
