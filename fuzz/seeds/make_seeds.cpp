@@ -10,6 +10,7 @@
 
 #include "advasm/program.h"
 #include "advasm/source.h"
+#include "anim/ani_builder.h"
 #include "core/access_data.h"
 #include "core/system_data.h"
 #include "files/zip_builder.h"
@@ -197,6 +198,24 @@ void GraphicSeeds() {
   Put("graphic_dat", "scrambled", Cat({names, advtest::GraphicDatBytes(entries, true)}));
 }
 
+// The anim_program input: mode, clock frames per step, player steps, then the ".ani" file.
+void AnimSeeds() {
+  const Bytes prefix = {0, 6, 12};
+  advtest::AniProgram moves;
+  moves.op(0, {10, 20, 0, 500}).op(14, {5, 0, 0, 200}).op(15, {0, 5, 0, 200}).op(18, {1, 1, 1, 100})
+      .op(17, {2, 100, 50, 0, 300}).op(1, {600}).op(19).op(255);
+  Put("anim_program", "moves", Cat({prefix, moves.bytes()}));
+  advtest::AniProgram looks;
+  looks.entry().op(252).op(7, {1, 2, 3}).op(253).op(2, {50, 300}).op(3, {-128, 300}).op(4, {90, 0, 45, 300})
+      .op(12, {1, 0}).op(13, {0, 0, 16, 16}).op(254, {300}).op(255);
+  Put("anim_program", "prologue_looks", Cat({Bytes{1, 5, 10}, looks.bytes()}));
+  advtest::AniProgram paths;
+  paths.op(11, {0, 1}).op(21, {0, 0, 10, 10, 64, 64, 5, 5, 400}).op(20, {6, 8, 1}).op(8, {50, 150}).label(0)
+      .op(22, {128, 0, 20, 0, 0, 0, 0, 0, 100}).op(1, {100}).op(10, {0})
+      .label(1).op(7, {0, 1, 0}).op(1, {50}).op(10, {1});
+  Put("anim_program", "paths_and_loops", Cat({Bytes{0, 2, 16}, paths.bytes()}));
+}
+
 void ArchiveSeeds() {
   Put("archive_dat", "fields", std::string("sys|voice , bgm\r\n|img,\t se \n"));
   Put("archive_dat", "one", std::string("data"));
@@ -373,6 +392,7 @@ int main(int argc, char** argv) {
   AccessSeeds();
   ConfigSeeds();
   GraphicSeeds();
+  AnimSeeds();
   ArchiveSeeds();
   VersionSeeds();
   ZipSeeds();
