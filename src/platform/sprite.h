@@ -68,6 +68,15 @@ struct KuvPixelBuffer {
 // KuvSpriteGetTransitionState results.
 enum { KUV_TRANSITION_NONE = 0, KUV_TRANSITION_RUNNING = 1, KUV_TRANSITION_DONE = 2 };
 
+// KuvMSpriteGetState bits. A movie that does not play (never started, stopped, or past its last
+// picture without looping) reports KUV_MSPRITE_ENDED.
+enum {
+  KUV_MSPRITE_PLAYING = 0x01,
+  KUV_MSPRITE_LOOPING = 0x02,
+  KUV_MSPRITE_ENDED = 0x04,
+  KUV_MSPRITE_LOCKED = 0x08,  // KuvMSpriteLock: the picture and the sound hold until unlocked
+};
+
 // Rectangles are int32_t[4] {left, top, right, bottom}, right and bottom exclusive.
 #define KUV_SPRITE_FUNCTIONS(X)                                                                      \
   /* creation and release */                                                                       \
@@ -178,7 +187,8 @@ enum { KUV_TRANSITION_NONE = 0, KUV_TRANSITION_RUNNING = 1, KUV_TRANSITION_DONE 
   X(int32_t, KuvTargetRenderListClear, (), ())                                                     \
   X(int32_t, KuvTargetRenderListAdd, (KuvHandle sprite), (sprite))                                 \
   X(int32_t, KuvTargetRenderListDraw, (), ())                                                      \
-  /* movie sprites (the still side: load gives an ordinary sprite until movies are built) */       \
+  /* movie sprites: a sprite of the movie's size that shows its pictures while it plays (see       \
+     KUV_MSPRITE_*); the fast-skip form is a movie sprite without pixels that never plays */       \
   X(KuvHandle, KuvMSpriteLoad, (KuvHandle renderer, const char* path, int32_t priority),           \
     (renderer, path, priority))                                                                    \
   X(KuvHandle, KuvMSpriteInfoCreate, (const char* path, int32_t width, int32_t height, int32_t priority), \

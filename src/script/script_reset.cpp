@@ -72,6 +72,7 @@ void AdvScriptReset(AdvContext* c) {
   AdvEffectReleaseAll(c);
   AdvPlayerNameWindowDestroy(c);
   Clear(c->wait);
+  Clear(c->movieWait);
   ResetMachine(c);
   ResetMessages(c);
   AdvButtonChildClear();

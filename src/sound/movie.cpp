@@ -1,4 +1,5 @@
 #include "sound/movie.h"
 
-// Full-screen movies are not played yet.
-int AdvMoviePlaying() { return 0; }
+#include "platform/video.h"
+
+int AdvMoviePlaying() { return IsMovie() ? 1 : 0; }

@@ -26,4 +26,8 @@ void audio_stop();
 void text_start();
 void text_stop();
 
+// movie/: each frame before the screen is composed, the pictures of the movies due now.
+void movie_advance(uint64_t now_microseconds);
+void movie_stop();
+
 }  // namespace kuv

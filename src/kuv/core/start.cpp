@@ -103,6 +103,7 @@ void run_frame(int64_t frame) {
   run_window_jobs();
   KuvRenderLockEnter();
   if (!end_requested()) tasks_run_frame();
+  movie_advance(clock_now_us());
   const Framebuffer fb = render_compose();
   KuvRenderLockLeave();
   backend()->present(fb);
@@ -121,6 +122,7 @@ void end_tasks() {
 }
 
 void stop_rooms() {
+  movie_stop();
   audio_stop();
   text_stop();
   render_stop();
