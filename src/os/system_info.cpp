@@ -1,8 +1,12 @@
-// Memory status from /proc/meminfo and free disk space from statvfs.
+// Memory status from /proc/meminfo, free disk space from statvfs, the network from the
+// interface list and the version from uname.
 #include "os/system_info.h"
 
 #include <sys/resource.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <sys/statvfs.h>
+#include <sys/utsname.h>
 
 #include <cstdio>
 #include <cstring>
@@ -63,6 +67,31 @@ bool disk_free_space(const char* folder, DiskSpace* space) {
   space->total = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
   space->total_free = static_cast<uint64_t>(st.f_bfree) * st.f_frsize;
   return true;
+}
+
+int network_alive() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return NETWORK_NONE;
+  int alive = NETWORK_NONE;
+  for (const ifaddrs* a = list; a; a = a->ifa_next) {
+    const unsigned flags = a->ifa_flags;
+    if (a->ifa_addr && (flags & IFF_UP) && (flags & IFF_RUNNING) && !(flags & IFF_LOOPBACK)) alive = NETWORK_ALIVE_LAN;
+  }
+  freeifaddrs(list);
+  return alive;
+}
+
+SystemVersion system_version() {
+  SystemVersion v;
+  utsname name{};
+  if (uname(&name) != 0) return v;
+  unsigned major = 0, minor = 0, build = 0;
+  if (std::sscanf(name.release, "%u.%u.%u", &major, &minor, &build) >= 1) {
+    v.major = major;
+    v.minor = minor;
+    v.build = build;
+  }
+  return v;
 }
 
 }  // namespace adv::os

@@ -65,12 +65,13 @@ typedef void (*KuvGestureProc)(const void* record);
      KIND 0 an image file with its hot spot. */                                                \
   X(int, KuvSetCursor, (const char* name, int kind, int hot_x, int hot_y),                     \
     (name, kind, hot_x, hot_y))                                                                \
-  /* Touch: nonzero when touch input is available. */                                          \
+  /* Touch: nonzero when a touch device is present (a window that SDL reports one for). */    \
   X(int, KuvIsTouch, (void), ())                                                               \
   X(void, KuvTouchEnable, (int enable), (enable))                                              \
   X(void, KuvTouchMode, (int mode), (mode))                                                    \
   X(int, KuvIsTouchMode, (void), ())                                                           \
-  /* Registers the gesture callback (0 removes it). */                                         \
+  /* Registers the gesture callback (0 removes it); it is called on the main thread at the    \
+     start of a frame, with the render lock held, once for each gesture record. */             \
   X(void, KuvSetGesture, (KuvGestureProc proc), (proc))
 
 KUV_DECLARE(KUV_INPUT_FUNCTIONS)

@@ -1,5 +1,6 @@
-// Cursor, touch, gesture and debug-view calls. There is no touch device and no debug view
-// here: those calls keep their settings and report them back.
+// Cursor, touch-setting and debug-view calls (the touch device and the gestures are in
+// kuv/input/touch.cpp). There is no debug view here: those calls keep their settings and report
+// them back.
 #include "kuv/core/backend.h"
 #include "kuv/core/log.h"
 #include "kuv/core/platform_state.h"
@@ -28,11 +29,9 @@ extern "C" int KuvSetCursor(const char*, int kind, int, int) {
   return 0;
 }
 
-extern "C" int KuvIsTouch(void) { return 0; }
 extern "C" void KuvTouchEnable(int enable) { kuv::platform().touch_enabled = enable != 0; }
 extern "C" void KuvTouchMode(int mode) { kuv::platform().touch_mode = mode != 0; }
 extern "C" int KuvIsTouchMode(void) { return kuv::platform().touch_mode ? 1 : 0; }
-extern "C" void KuvSetGesture(KuvGestureProc) {}
 
 extern "C" int KuvDebugIs(void) { return 0; }
 extern "C" void KuvDebugSetData(int, void*, int) {}

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kuv/input/touch.h"
 #include "platform/input.h"
 
 namespace kuv {
@@ -88,6 +89,7 @@ uint32_t visible(const InputState& s, uint32_t word) { return word & ~s.cancel_m
 }  // namespace
 
 void input_reset() {
+  touch_reset();
   InputState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.queue.clear();
@@ -110,7 +112,10 @@ void input_post(const InputEvent& event) {
   s.queue.push_back(event);
 }
 
-void input_begin_frame(uint32_t now_ms) {
+namespace {
+
+// The frame's words from the queued events.
+void compute_words(uint32_t now_ms) {
   InputState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.now = now_ms;
@@ -125,6 +130,13 @@ void input_begin_frame(uint32_t now_ms) {
   s.queue.clear();
   s.on_ex = (s.push | due_repeats(s, pressed_now)) & ~s.ignored;
   if (s.window_key && (s.push & KUV_KEY_ENTER) && (s.held & KUV_KEY_ALT)) s.ex |= KUV_KEY_EX_WINDOW_MODE;
+}
+
+}  // namespace
+
+void input_begin_frame(uint32_t now_ms) {
+  compute_words(now_ms);
+  touch_deliver();
 }
 
 uint64_t input_frame_serial() {

@@ -21,7 +21,8 @@ struct InputEvent {
 void input_reset();
 // Queues an event for the next frame (main thread).
 void input_post(const InputEvent& event);
-// The start of a frame: applies the queued events and computes the frame's words.
+// The start of a frame: applies the queued events and computes the frame's words, then hands
+// the gestures recognised since the last frame to the gesture callback (kuv/input/touch.h).
 void input_begin_frame(uint32_t now_ms);
 // Counts input_begin_frame calls (and resets): what was computed from one frame's words can be
 // kept until the number changes (the button groups' reactions are).

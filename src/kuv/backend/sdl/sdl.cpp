@@ -10,6 +10,7 @@
 #include "kuv/core/backend.h"
 #include "kuv/core/log.h"
 #include "kuv/input/input.h"
+#include "kuv/input/touch.h"
 #include "platform/input.h"
 
 namespace kuv {
@@ -82,6 +83,7 @@ class SdlBackend : public Backend {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     last_frame_ = std::chrono::steady_clock::now();
     last_motion_ms_ = SDL_GetTicks();
+    touch_set_device(SDL_GetNumTouchDevices() > 0);
     return true;
   }
 
@@ -128,6 +130,9 @@ class SdlBackend : public Backend {
           input_post(ev);
           break;
         }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: finger_event(e.tfinger); break;
         case SDL_TEXTINPUT: {
           InputEvent ev;
           ev.kind = InputEvent::Text;
@@ -257,6 +262,21 @@ class SdlBackend : public Backend {
                   ? InputEvent::Move
                   : InputEvent::Leave;
     input_post(ev);
+  }
+
+  // A finger in desktop pixels (SDL gives it as a fraction of the window).
+  void finger_event(const SDL_TouchFingerEvent& f) {
+    if (!window_ || f.touchId == SDL_MOUSE_TOUCHID) return;
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    FingerEvent ev;
+    ev.kind = f.type == SDL_FINGERDOWN ? FingerEvent::Down : f.type == SDL_FINGERUP ? FingerEvent::Up : FingerEvent::Move;
+    ev.finger = static_cast<int64_t>(f.fingerId);
+    ev.x = wx + static_cast<int>(f.x * ww);
+    ev.y = wy + static_cast<int>(f.y * wh);
+    ev.time_ms = f.timestamp;
+    touch_post(ev);
   }
 
   void key_event(const SDL_KeyboardEvent& key) {
