@@ -128,7 +128,7 @@ void AdvTextMarkRead(AdvContext* context, uint32_t n) {
 
 // No name: the backlog gets "no speaker" and nothing is drawn. A name beginning with "/n" is the
 // player's name.
-static bool FetchName(AdvContext* context, uint32_t operand) {
+bool AdvTextFetchName(AdvContext* context, uint32_t operand) {
   AdvTextWindow& w = context->textWindow;
   if (operand == kAdvNoOperand) {
     AdvHistoryAdd(context, nullptr, ADV_HISTORY_NAME);
@@ -154,7 +154,7 @@ void AdvTextDrawName(AdvContext* context, uint32_t operand) {
   AdvTextWindow& w = context->textWindow;
   AdvTextPaint(context, w.lpName);
   std::memset(w.szName, 0, sizeof w.szName);
-  if (!FetchName(context, operand)) return;
+  if (!AdvTextFetchName(context, operand)) return;
   const AdvTextWindowSettings& settings = AdvTextWindowSettingsGet();
   AdvTextColours colours{w.dwColour, w.dwEdgeColour};
   const bool readPair = w.lMode == ADV_TEXT_MODE_PAGE && settings.bReadColours && TextRead(context, w.dwText);

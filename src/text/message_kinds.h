@@ -22,5 +22,8 @@ struct AdvMessageKind {
 
 // Runs a message command of KIND.
 int AdvTextMessageRun(AdvContext* context, const AdvMessageKind& kind);
+// The speaker name of a message into the window name (colour table and "/n" applied); false
+// when there is none, and the backlog entry then has no speaker.
+bool AdvTextFetchName(AdvContext* context, uint32_t operand);
 // text_voice_thread_mode: the deferred-voice mode.
 int32_t& AdvTextVoiceThreadMode();
