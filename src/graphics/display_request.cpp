@@ -90,7 +90,7 @@ void ApplyButton(AdvContext* c, const AdvDisplayRequest& r) {
       break;
     case ADV_REQUEST_BUTTON_TOGGLE:
       KuvButtonSetPos(static_cast<KuvHandle>(c->buttons.groups[r.lArgs[0]].hGroup), image->hSprite,
-                      r.lArgs[2] * 3);
+                      static_cast<int32_t>(static_cast<uint32_t>(r.lArgs[2]) * 3u));  // wraps, as 32-bit code does
       break;
     default: break;
   }

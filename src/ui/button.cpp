@@ -202,9 +202,13 @@ int AdvButtonGroupInit(AdvContext* context, int group, int32_t sound_id0, int32_
   AdvButtonGroup* g = GroupOf(context, group);
   if (!g) return 0;
   if (g->bInit) AdvButtonGroupRelease(context, group);
-  std::memset(g, 0, sizeof *g);
+  // The last numbers and the toggle value of an earlier life of the group stay.
   g->bInit = 1;
+  g->bLocked = 0;
+  g->dwLockTime = 0;
+  g->dwLockStart = 0;
   g->hGroup = static_cast<int32_t>(KuvButtonCreateEx(hover_sound, click_sound, 0));
+  ClearHover(*g);
   g->lSoundIds[0] = sound_id0;
   g->lSoundIds[1] = sound_id1;
   for (int32_t& special : g->lSpecial) special = -1;
@@ -240,6 +244,19 @@ void AdvButtonGroupRelease(AdvContext* context, int group) {
   KuvButtonRelease(PlatformGroup(*g));  // the platform group releases its two sounds
   std::memset(g, 0, sizeof *g);
   for (int32_t& special : g->lSpecial) special = -1;
+}
+
+void AdvButtonGroupUninit(AdvContext* context, int group) {
+  AdvButtonGroup* g = GroupOf(context, group);
+  if (!g || !g->bInit) return;
+  for (AdvButton& b : g->buttons) {
+    if (b.lpImage) AdvImageRelease(b.lpImage);  // the sprite goes with the next run
+    b = AdvButton{};
+  }
+  KuvButtonRelease(PlatformGroup(*g));
+  ClearHover(*g);
+  g->hGroup = 0;
+  g->bInit = 0;
 }
 
 void AdvButtonReleaseAll(AdvContext* context) {

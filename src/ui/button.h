@@ -91,8 +91,11 @@ int AdvButtonGroupInit(AdvContext* context, int group, int32_t sound_id0, int32_
 // Puts SPRITE in button slot N of GROUP as its bank image (a button there is released first).
 // The image, or null when the group is not initialised or the slot lies outside the pool.
 AdvImage* AdvButtonAdd(AdvContext* context, int group, int n, uint32_t sprite);
-// btn_uninit: the group's buttons, sprites and platform group are released.
+// The whole group goes at once (reset, load): buttons, sprites, platform group, every field.
 void AdvButtonGroupRelease(AdvContext* context, int group);
+// btn_uninit: the buttons' images go (their sprites with the next run), then the platform group;
+// locks, last numbers, specials and the toggle value stay.
+void AdvButtonGroupUninit(AdvContext* context, int group);
 
 // The hovered button's leave handler as a subroutine call (when it has an off label).
 void AdvButtonLeave(AdvContext* context, AdvButton* button);
