@@ -45,6 +45,9 @@ int AdvVoiceWaitUpdate(AdvContext* context);
 // Background voices whose ducking key begins NAME pause over 100 ms; with NAME null every ducked
 // one resumes over 1000 ms.
 void AdvBgvDuck(AdvContext* context, const char* name);
+// Per-character volume (unless flag 0x40) and autopan (unless flag 0x80) of a freshly loaded
+// channel playing NAME.
+void AdvVoiceChannelDress(AdvSoundState& state, AdvVoiceChannel& channel, const char* name, uint32_t flags);
 // The per-character channel volume of NAME sent to HANDLE.
 void AdvVoiceCharacterVolume(const AdvSoundState& state, KuvHandle handle, const char* name);
 // Binds the channel's autopan state to the first entry whose prefix begins NAME.

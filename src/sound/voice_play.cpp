@@ -14,59 +14,12 @@
 #include "sound/bgm.h"
 #include "sound/sound_load.h"
 #include "sound/voice.h"
+#include "sound/voice_list.h"
 
 namespace {
 
 constexpr const char kOptionalPrefix[] = "VO_KORVENDALE";
 constexpr size_t kOptionalPrefixLength = 13;
-
-// A ".mix" list: up to eight 32-byte records, each a voice name without extension.
-class VoiceList {
- public:
-  explicit VoiceList(const char* name) {
-    char path[ADV_SOUND_NAME + 8];
-    std::snprintf(path, sizeof path, "%.31s.mix", name);
-    fd_ = KuvFileCreate(path, info_);
-  }
-  ~VoiceList() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  VoiceList(const VoiceList&) = delete;
-  VoiceList& operator=(const VoiceList&) = delete;
-
-  bool open() const { return fd_ >= 0; }
-  // Whether another record is due (eight at most, while the bytes read stay below the size).
-  bool more(int index) const { return index < ADV_VOICE_LIST_CHANNELS && read_ < info_[2]; }
-  // The next record, bounded to 31 bytes; false for a short read.
-  bool next(char (&out)[ADV_SOUND_NAME]) {
-    char record[ADV_SOUND_NAME] = {};
-    const ssize_t n = ::read(fd_, record, sizeof record);
-    if (n > 0) read_ += static_cast<uint32_t>(n);
-    else read_ = info_[2];  // nothing more can come
-    if (n != static_cast<ssize_t>(sizeof record)) return false;
-    record[ADV_SOUND_NAME - 1] = 0;
-    AdvSoundNameCopy(out, record);
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  uint32_t info_[3] = {};
-  uint32_t read_ = 0;
-};
-
-// ASCII a..z upper-cased; the byte after a byte of 0x80 or more is left as it is.
-void upper_case(char* name) {
-  for (size_t i = 0; i < ADV_SOUND_NAME && name[i]; ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c >= 0x80) {
-      if (name[i + 1] == 0) break;
-      ++i;
-    } else if (c >= 'a' && c <= 'z') {
-      name[i] = static_cast<char>(c - 'a' + 'A');
-    }
-  }
-}
 
 // A character voice: 4 characters or more, "vo" in any case, a third byte from '0' to 0x7F.
 bool character_voice(const char* name) {
@@ -93,14 +46,7 @@ void log_failed(const char* name) {
   if (AdvVoiceCheckOn()) KuvDebugPrintf(KUV_LOG_ERROR, 0, "voice file read : %s", name);
 }
 
-// Per-character volume and autopan of a freshly loaded channel.
-void dress(AdvSoundState& s, AdvVoiceChannel& ch, const char* name, uint32_t flags) {
-  if (!(flags & ADV_VOICE_NO_CHARACTER_VOLUME)) AdvVoiceCharacterVolume(s, ch.hSound, name);
-  if (!(flags & ADV_VOICE_NO_AUTOPAN) && s.config.bAutopan && AdvVoiceAutopanFind(s, name, ch.autopan))
-    AdvVoiceAutopanApply(s, ch.hSound, ch.autopan);
-}
-
-int play_list(AdvContext* context, VoiceList& list, uint32_t flags, int32_t fade) {
+int play_list(AdvContext* context, AdvVoiceList& list, uint32_t flags, int32_t fade) {
   AdvSoundState& s = context->sound;
   AdvVoiceCallEnd(context);
   AdvVoiceReleaseMessageChannels(context);
@@ -108,10 +54,10 @@ int play_list(AdvContext* context, VoiceList& list, uint32_t flags, int32_t fade
   for (int i = 0; list.more(i); ++i) {
     char name[ADV_SOUND_NAME];
     if (!list.next(name)) continue;
-    upper_case(name);
+    AdvVoiceNameUpper(name);
     AdvVoiceChannel& ch = s.voice[i];
     ch.hSound = AdvSoundLoad(context, name, ADV_SOUND_TYPE_VOICE, 0.0f, nullptr);
-    if (ch.hSound) dress(s, ch, name, flags);
+    if (ch.hSound) AdvVoiceChannelDress(s, ch, name, flags);
     else log_failed(name);
     AdvSoundNameCopy(ch.szName, name);
     if (flags & ADV_VOICE_WAIT) s.dwVoiceWaitMask |= 1u << i;
@@ -132,7 +78,7 @@ int play_single(AdvContext* context, int n, const char* name, uint32_t flags, in
     return ADV_VOICE_NOT_PLAYED;
   }
   AdvSoundNameCopy(ch.szName, name);
-  dress(s, ch, name, flags);
+  AdvVoiceChannelDress(s, ch, name, flags);
   if (!(flags & ADV_VOICE_NO_BGM_LOWERING) && n != ADV_VOICE_CHANNELS - 1) AdvBgmAutoVolume(s, true);
   AdvBgvDuck(context, name);
   if (flags & ADV_VOICE_WAIT) s.dwVoiceWaitMask |= 1u << n;
@@ -141,6 +87,13 @@ int play_single(AdvContext* context, int n, const char* name, uint32_t flags, in
 }
 
 }  // namespace
+
+// Per-character volume and autopan of a freshly loaded channel.
+void AdvVoiceChannelDress(AdvSoundState& s, AdvVoiceChannel& ch, const char* name, uint32_t flags) {
+  if (!(flags & ADV_VOICE_NO_CHARACTER_VOLUME)) AdvVoiceCharacterVolume(s, ch.hSound, name);
+  if (!(flags & ADV_VOICE_NO_AUTOPAN) && s.config.bAutopan && AdvVoiceAutopanFind(s, name, ch.autopan))
+    AdvVoiceAutopanApply(s, ch.hSound, ch.autopan);
+}
 
 int32_t AdvVoiceCheckOn() {
   AdvTaskData* data = AdvTaskDataGet();
@@ -164,7 +117,7 @@ int AdvVoicePlayFile(AdvContext* context, int n, const char* name, int play_flag
     AdvVoiceCheck(bounded, 1);
     return ADV_VOICE_SKIPPED;
   }
-  VoiceList list(bounded);
+  AdvVoiceList list(bounded);
   if (list.open()) return play_list(context, list, flags, fade);
   return play_single(context, n, bounded, flags, fade);
 }
@@ -220,7 +173,7 @@ void AdvVoiceCheck(const char* name, int mode) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "voice file read : %.31s", name);
     return;
   }
-  VoiceList list(name);
+  AdvVoiceList list(name);
   if (!list.open()) return;
   char record[ADV_SOUND_NAME];
   for (int i = 0; list.more(i); ++i) list.next(record);

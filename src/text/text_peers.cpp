@@ -14,9 +14,6 @@ ADV_WEAK void AdvVoiceCallStart(AdvContext*) {}
 ADV_WEAK int AdvVoicePlayFile(AdvContext*, int, const char*, int, int, int) { return 0; }
 ADV_WEAK void AdvBgvDuck(AdvContext*, const char*) {}
 ADV_WEAK int AdvVoiceIsAudible(AdvContext*, int) { return 1; }
-ADV_WEAK int AdvTextVoicePrepare(AdvContext*) { return 1; }
-ADV_WEAK int AdvTextVoiceWorkerDone(AdvContext*) { return 1; }
-ADV_WEAK const char* AdvSkippedVoiceName() { return ""; }
 
 ADV_WEAK void AdvButtonView(AdvContext*, int, int, int) {}
 ADV_WEAK void AdvButtonSetState(AdvContext*, int, int, int, int) {}

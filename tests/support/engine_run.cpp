@@ -76,6 +76,7 @@ GameResult GameFolder::Run(const GameRun& run) {
   o.game_folder = game_.string();
   o.log_file = (root_.path() / "run.log").string();
   o.log_level = 16;
+  o.texts = run.texts;
   for (const auto& [frame, name] : run.screenshots)
     o.screenshots.push_back({frame, (root_.path() / name).string()});
   if (!run.input.empty()) {

@@ -18,6 +18,7 @@ namespace advtest {
 struct GameRun {
   int frames = 60;              // frames to run (the run ends sooner on op_end)
   std::string input;            // lines of an --input file ("120 click 640 360"), or empty
+  std::vector<std::string> texts;  // --text values (UTF-8): what headless text fields receive
   std::vector<std::string> files_to_remove;  // game files removed after writing (load failures)
   std::vector<std::pair<int, std::string>> screenshots;  // (frame, file name in the run's folder)
 };

@@ -11,6 +11,8 @@ __attribute__((weak)) void audio_advance(uint64_t) {}
 __attribute__((weak)) void audio_stop() {}
 __attribute__((weak)) void text_start() {}
 __attribute__((weak)) void text_stop() {}
+__attribute__((weak)) void text_fields_advance() {}
+__attribute__((weak)) void text_fields_stop() {}
 __attribute__((weak)) void movie_advance(uint64_t) {}
 __attribute__((weak)) void movie_stop() {}
 

@@ -26,6 +26,11 @@ void audio_stop();
 void text_start();
 void text_stop();
 
+// input/text fields: each frame before the task steps, the text typed since the last frame goes
+// into the focused field; at the end every field goes.
+void text_fields_advance();
+void text_fields_stop();
+
 // movie/: each frame before the screen is composed, the pictures of the movies due now.
 void movie_advance(uint64_t now_microseconds);
 void movie_stop();

@@ -44,6 +44,7 @@ const char kUsage[] =
     "  --log-level N          drop log lines above level N (0 errors, 10 traces, 16 notices)\n"
     "  --seed N               seed of the random numbers\n"
     "  --answer NAME          the button that headless message boxes press\n"
+    "  --text TEXT            what is typed into the next headless text field (repeatable)\n"
     "  --time \"YYYY-MM-DD hh:mm:ss\"  the local time at start\n"
     "  --box-font             draw every glyph as a filled cell\n"
     "  --help                 show this text\n";
@@ -102,6 +103,9 @@ bool apply_value(Options& o, const std::string& name, const std::string& value) 
     o.seed = static_cast<uint32_t>(number);
   } else if (name == "answer") {
     o.answer = value;
+  } else if (name == "text") {
+    o.texts.push_back(value);
+    return true;  // an empty text is typed too
   } else if (name == "time") {
     if (!valid_time_text(value)) return false;
     o.time = value;
@@ -111,7 +115,7 @@ bool apply_value(Options& o, const std::string& name, const std::string& value) 
 
 bool takes_value(const std::string& name) {
   static const char* const names[] = {"frames", "input", "screenshot", "audio-out", "log",
-                                      "log-level", "seed", "answer", "time"};
+                                      "log-level", "seed", "answer", "text", "time"};
   for (const char* n : names)
     if (name == n) return true;
   return false;

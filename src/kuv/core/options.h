@@ -21,6 +21,7 @@ struct Options {
   int log_level = 16;           // --log-level N: lines above this level are dropped
   uint32_t seed = 1;            // --seed N
   std::string answer;           // --answer NAME: the button headless boxes press
+  std::vector<std::string> texts;  // --text TEXT (repeatable): what headless text fields receive
   std::string time;             // --time "YYYY-MM-DD hh:mm:ss": local time
   bool box_font = false;        // --box-font: every glyph a filled cell
   std::string game_folder;      // the folder named on the command line, else "."

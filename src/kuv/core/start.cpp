@@ -102,6 +102,7 @@ void run_frame(int64_t frame) {
   input_begin_frame(KuvtimeGetTime());
   run_window_jobs();
   KuvRenderLockEnter();
+  text_fields_advance();
   if (!end_requested()) tasks_run_frame();
   movie_advance(clock_now_us());
   const Framebuffer fb = render_compose();
@@ -122,6 +123,7 @@ void end_tasks() {
 }
 
 void stop_rooms() {
+  text_fields_stop();
   movie_stop();
   audio_stop();
   text_stop();
