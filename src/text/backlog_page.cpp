@@ -28,11 +28,6 @@ constexpr uint32_t kHighlightColour = 0xFF4E4E4E;
 constexpr int32_t kTextPriority = 4867;
 constexpr int32_t kMarkPriority = 4871;
 
-float InfoFloat(const uint32_t* info, int word) {
-  float f;
-  std::memcpy(&f, &info[word], sizeof f);
-  return f;
-}
 
 int32_t Count(const AdvHistory& h) { return std::clamp(h.lCount, 0, static_cast<int32_t>(ADV_HISTORY_ENTRIES)); }
 int32_t Lines(const AdvHistory& h) { return std::clamp(h.lLines, 0, static_cast<int32_t>(ADV_HISTORY_ENTRIES)); }
@@ -61,17 +56,6 @@ int32_t RectHeight(KuvHandle sprite) {
   return rect[3];
 }
 
-void ReadFontColours(AdvTextWindow& w) {
-  KuvFontGetColor(&w.dwFontColour, &w.dwFontEdgeColour);
-  w.dwColour = w.dwFontColour;
-  w.dwEdgeColour = w.dwFontEdgeColour;
-}
-
-void RestoreFontColours(AdvTextWindow& w) {
-  w.dwColour = w.dwFontColour;
-  w.dwEdgeColour = w.dwFontEdgeColour;
-  KuvFontSetColor(w.dwColour, w.dwEdgeColour);
-}
 
 // Draws TEXT into SPRITE with the window's box and fonts.
 void Draw(AdvContext* context, KuvHandle sprite, const char* text, AdvTextColours colours) {
@@ -142,7 +126,7 @@ int32_t BuildTexts(AdvContext* context, int k, const AdvHistoryEntry& e, const E
   AdvHistory& h = context->history;
   AdvTextWindow& w = context->textWindow;
   const int32_t priority = context->priorityBase + kTextPriority;
-  ReadFontColours(w);
+  AdvTextReadFontColours(w);
   AdvTextColorByName(context, t.name);
   h.lpVoiceNames[k] = e.szVoice;
   h.hTextSprites[k] = KuvSpriteCreate(context->renderer, AdvTextPowerOfTwo(w.lWidth + w.lFontSize + 8),
@@ -193,24 +177,7 @@ void PlaceButtonImage(AdvImage* image, const char* name, bool hasLayout, const A
                       int32_t fileNo, int32_t x, int32_t y) {
   uint32_t info[92] = {};
   KuvSpriteGetInfo(image->hSprite, info);
-  AdvTextImagePlace(image, x, y);
-  if (hasLayout) {
-    image->t.posOffset[0] = layout.lX;
-    image->t.posOffset[1] = layout.lY;
-    image->t.fposOffset[0] = static_cast<float>(layout.lX);
-    image->t.fposOffset[1] = static_cast<float>(layout.lY);
-  }
-  for (int i = 0; i < 3; ++i) {
-    image->t.frotation[i] = InfoFloat(info, 16 + i);
-    image->t.rotation[i] = static_cast<int32_t>(image->t.frotation[i]);
-  }
-  if (hasLayout && (layout.dwFlags & ADV_LAYOUT_SCALE)) {
-    image->t.scale[0] = image->t.scale[1] = static_cast<float>(layout.lScale) / 100.0f;
-  } else {
-    image->t.scale[0] = InfoFloat(info, 14);
-    image->t.scale[1] = InfoFloat(info, 15);
-  }
-  image->t.dwColour = info[KUV_INFO_COLOR];
+  AdvTextImageDress(image, info, x, y, hasLayout ? &layout : nullptr);
   image->lFileNo = fileNo;
   std::memcpy(image->szFileName, name, sizeof image->szFileName);
   if (hasLayout) AdvImageApplyLayout(image, layout, 0xFFFFFFFFu);
@@ -232,7 +199,7 @@ void AdvHistoryPageBuild(AdvContext* context, int32_t top) {
     const AdvHistoryEntry& e = h.entries[i];
     const EntryTexts t = TextsOf(e);
     y = BuildTexts(context, k, e, t, y, x0);
-    RestoreFontColours(context->textWindow);
+    AdvTextRestoreFontColours(context->textWindow);
     if (options.bJumpButtons && h.szJumpImage[0] && e.lHistoryId != -1)
       AdvHistoryButtonCreate(context, h.lJumpGroup, k, h.szJumpImage, h.lJumpX + x0, h.lJumpY + y,
                              static_cast<uint32_t>(h.lJumpClickLabel), static_cast<uint32_t>(h.lJumpOnLabel),
@@ -302,7 +269,7 @@ void AdvHistoryPageUpdate(AdvContext* context) {
     int32_t rect[4] = {0, 0, 0, 0};
     KuvSpriteGetInfo(under, info);
     KuvSpriteGetRect(under, rect);
-    KuvSpriteSetPos(h.hHighlight, InfoFloat(info, KUV_INFO_X), InfoFloat(info, KUV_INFO_Y), 0.0f);
+    KuvSpriteSetPos(h.hHighlight, AdvTextInfoFloat(info, KUV_INFO_X), AdvTextInfoFloat(info, KUV_INFO_Y), 0.0f);
     KuvSpriteSetRect(h.hHighlight, rect);
     KuvSpriteViewCtrl(h.hHighlight, 1);
     if (!(keys & KUV_KEY_LBUTTON)) continue;

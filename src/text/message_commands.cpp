@@ -67,17 +67,6 @@ bool TextRead(AdvContext* context, uint32_t operand) {
 
 AdvMarkupMask MaskView(AdvGlyphMask& mask) { return AdvMarkupMask{&mask.lLineUnit, mask.lStride}; }
 
-void ReadFontColours(AdvTextWindow& w) {
-  KuvFontGetColor(&w.dwFontColour, &w.dwFontEdgeColour);
-  w.dwColour = w.dwFontColour;
-  w.dwEdgeColour = w.dwFontEdgeColour;
-}
-
-void RestoreFontColours(AdvTextWindow& w) {
-  w.dwColour = w.dwFontColour;
-  w.dwEdgeColour = w.dwFontEdgeColour;
-  KuvFontSetColor(w.dwColour, w.dwEdgeColour);
-}
 
 void TraceStart(AdvContext* context) {
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "script_point %08x(%08x)", context->vm.scriptPoint, context->instructionPoint);
@@ -246,7 +235,7 @@ static void DeferredDraw(AdvContext* context) {
   AdvTextWindow& w = context->textWindow;
   const bool nKind = (g_pending.flags & ADV_TEXT_KIND_N) != 0;
   w.szText[0] = 0;
-  ReadFontColours(w);
+  AdvTextReadFontColours(w);
   if (nKind) {
     context->history.bRecordOff = 1;
   } else {
@@ -278,7 +267,7 @@ static void DeferredShow(AdvContext* context) {
     AdvHistoryAdd(context, nullptr, ADV_HISTORY_COMMIT);
     CopySaveText(context);
   }
-  RestoreFontColours(w);
+  AdvTextRestoreFontColours(w);
   AdvTextSetRevealTime(context, g_pending.time);
   w.bAdvance = 0;
   if (flags & ADV_TEXT_KIND_N) context->history.bRecordOff = 0;
@@ -352,7 +341,7 @@ int AdvTextMessageRun(AdvContext* context, const AdvMessageKind& kind) {
   if (!kind.append && SceneSkipStopUnread(context, kind, voice, name, textArg, time)) return 1;
 
   if (!kind.append) w.szText[0] = 0;
-  ReadFontColours(w);
+  AdvTextReadFontColours(w);
   AdvHistory& history = context->history;
   if (kind.backlog) {
     AdvHistoryAdd(context, nullptr, ADV_HISTORY_OPEN);
@@ -374,7 +363,7 @@ int AdvTextMessageRun(AdvContext* context, const AdvMessageKind& kind) {
   if (kind.backlog) AdvHistoryAdd(context, nullptr, ADV_HISTORY_COMMIT);
   if (kind.saveText) CopySaveText(context);
 
-  RestoreFontColours(w);
+  AdvTextRestoreFontColours(w);
   if (wholeNextFrame) {
     w.lRevealTime = -1;
     w.dwStart = KuvtimeGetTime();

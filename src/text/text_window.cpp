@@ -8,6 +8,7 @@
 #include "core/context.h"
 #include "core/task_data.h"
 #include "graphics/image.h"
+#include "graphics/layout.h"
 #include "graphics/sprite_load.h"
 #include "platform/font.h"
 #include "platform/log.h"
@@ -66,6 +67,45 @@ void AdvTextImagePlace(AdvImage* image, int32_t x, int32_t y) {
   image->t.pos[1] = y;
   image->t.fpos[0] = static_cast<float>(x);
   image->t.fpos[1] = static_cast<float>(y);
+}
+
+float AdvTextInfoFloat(const uint32_t* info, int word) {
+  float f;
+  std::memcpy(&f, &info[word], sizeof f);
+  return f;
+}
+
+void AdvTextImageDress(AdvImage* image, const uint32_t* info, int32_t x, int32_t y, const AdvLayoutRecord* layout) {
+  AdvTextImagePlace(image, x, y);
+  if (layout) {
+    image->t.posOffset[0] = layout->lX;
+    image->t.posOffset[1] = layout->lY;
+    image->t.fposOffset[0] = static_cast<float>(layout->lX);
+    image->t.fposOffset[1] = static_cast<float>(layout->lY);
+  }
+  for (int i = 0; i < 3; ++i) {
+    image->t.frotation[i] = AdvTextInfoFloat(info, 16 + i);
+    image->t.rotation[i] = static_cast<int32_t>(image->t.frotation[i]);
+  }
+  if (layout && (layout->dwFlags & ADV_LAYOUT_SCALE)) {
+    image->t.scale[0] = image->t.scale[1] = static_cast<float>(layout->lScale) / 100.0f;
+  } else {
+    image->t.scale[0] = AdvTextInfoFloat(info, 14);
+    image->t.scale[1] = AdvTextInfoFloat(info, 15);
+  }
+  image->t.dwColour = info[KUV_INFO_COLOR];
+}
+
+void AdvTextReadFontColours(AdvTextWindow& w) {
+  KuvFontGetColor(&w.dwFontColour, &w.dwFontEdgeColour);
+  w.dwColour = w.dwFontColour;
+  w.dwEdgeColour = w.dwFontEdgeColour;
+}
+
+void AdvTextRestoreFontColours(AdvTextWindow& w) {
+  w.dwColour = w.dwFontColour;
+  w.dwEdgeColour = w.dwFontEdgeColour;
+  KuvFontSetColor(w.dwColour, w.dwEdgeColour);
 }
 
 void AdvTextPaint(AdvContext* context, const AdvImage* image) {

@@ -25,12 +25,6 @@ namespace {
 
 constexpr int32_t kKeepPosition = 0x0FFFFFFF;
 
-float InfoFloat(const uint32_t* info, int word) {
-  float f;
-  std::memcpy(&f, &info[word], sizeof f);
-  return f;
-}
-
 int32_t RoundWidth(int32_t width) {
   const int32_t r = width % 4;
   return r != 0 ? width + 4 - r : width;
@@ -57,27 +51,10 @@ AdvImage* LoadPicture(AdvContext* context, int32_t index, uint32_t operand, int3
   uint32_t info[92] = {};
   KuvSpriteGetInfo(sprite, info);
   if (x == kKeepPosition && y == kKeepPosition) {
-    x = static_cast<int32_t>(InfoFloat(info, KUV_INFO_X));
-    y = static_cast<int32_t>(InfoFloat(info, KUV_INFO_Y));
+    x = static_cast<int32_t>(AdvTextInfoFloat(info, KUV_INFO_X));
+    y = static_cast<int32_t>(AdvTextInfoFloat(info, KUV_INFO_Y));
   }
-  AdvTextImagePlace(image, x, y);
-  if (hasLayout) {
-    image->t.posOffset[0] = layout.lX;
-    image->t.posOffset[1] = layout.lY;
-    image->t.fposOffset[0] = static_cast<float>(layout.lX);
-    image->t.fposOffset[1] = static_cast<float>(layout.lY);
-  }
-  for (int k = 0; k < 3; ++k) {
-    image->t.frotation[k] = InfoFloat(info, 16 + k);
-    image->t.rotation[k] = static_cast<int32_t>(image->t.frotation[k]);
-  }
-  if (hasLayout && (layout.dwFlags & ADV_LAYOUT_SCALE)) {
-    image->t.scale[0] = image->t.scale[1] = static_cast<float>(layout.lScale) / 100.0f;
-  } else {
-    image->t.scale[0] = InfoFloat(info, 14);
-    image->t.scale[1] = InfoFloat(info, 15);
-  }
-  image->t.dwColour = info[KUV_INFO_COLOR];
+  AdvTextImageDress(image, info, x, y, hasLayout ? &layout : nullptr);
   image->lFileNo = static_cast<int32_t>(operand);
   std::memcpy(image->szFileName, name, sizeof image->szFileName);
   if (hasLayout) AdvImageApplyLayout(image, layout, 0xFFFFFFFFu);

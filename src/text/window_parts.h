@@ -7,11 +7,21 @@
 
 struct AdvContext;
 struct AdvImage;
+struct AdvLayoutRecord;
 
 // The attached button group (0..15), or -1.
 int AdvTextAttachedGroup(const AdvTextWindow& w);
 // Base position and float position of an image.
 void AdvTextImagePlace(AdvImage* image, int32_t x, int32_t y);
+// Float word WORD of a sprite's information block.
+float AdvTextInfoFloat(const uint32_t* info, int word);
+// Dresses a loaded image as the window's file images are: placed at (x, y) with the layout's
+// offset (LAYOUT may be null), the rotation of the sprite's information block INFO, the layout's
+// scale when it gives one (else the block's) and the block's colour.
+void AdvTextImageDress(AdvImage* image, const uint32_t* info, int32_t x, int32_t y, const AdvLayoutRecord* layout);
+// The platform font's colours into the window's colours, and the window's colours back to the font.
+void AdvTextReadFontColours(AdvTextWindow& w);
+void AdvTextRestoreFontColours(AdvTextWindow& w);
 // Paints the image's sprite with the text paint colour (not while fast-skipping).
 void AdvTextPaint(AdvContext* context, const AdvImage* image);
 // Appends TEXT to the NUL-terminated DESTINATION of CAPACITY bytes, cut where it would not fit.
