@@ -216,6 +216,19 @@ void AnimSeeds() {
   Put("anim_program", "paths_and_loops", Cat({Bytes{0, 2, 16}, paths.bytes()}));
 }
 
+void FavouriteSeeds() {
+  Put("favourites", "two", std::string("1,0,\"AOI\",\"V_AOI01\",\"hello, \"you\"\"\r\n"
+                                        "2147483647,-5,\"\",\"V|1\",\"\"\n"));
+  Put("favourites", "refused", std::string("12,0,\"open"));
+}
+
+void TipsSeeds() {
+  // Marks first (up to a NUL), then the CSV: four columns a row.
+  Put("tips_csv", "kana", std::string("1021") + '\0' +
+                              "1,\x82\xa0\x82\xa2,Word,Text\r\n2,\x83\x4a\x83\x69,Kana,\"quoted, text\"\r\n");
+  Put("tips_csv", "short", std::string("") + '\0' + "a,b,c");
+}
+
 void ArchiveSeeds() {
   Put("archive_dat", "fields", std::string("sys|voice , bgm\r\n|img,\t se \n"));
   Put("archive_dat", "one", std::string("data"));
@@ -393,6 +406,8 @@ int main(int argc, char** argv) {
   ConfigSeeds();
   GraphicSeeds();
   AnimSeeds();
+  FavouriteSeeds();
+  TipsSeeds();
   ArchiveSeeds();
   VersionSeeds();
   ZipSeeds();

@@ -95,6 +95,7 @@ class LineReader {
     const size_t line_end = LineEnd(start);
     const size_t stop = data_.find(end, start);
     if (stop == std::string_view::npos || stop > line_end) return false;
+    if (!Text(data_.substr(start, stop - start))) return false;
     CopyCut(dst, capacity, data_.substr(start, stop - start));
     at_ = stop + end.size() - 1;  // on the opening quote of the next field
     return true;
@@ -107,12 +108,16 @@ class LineReader {
     size_t stop = line_end;
     if (stop > start && data_[stop - 1] == '\r') --stop;
     if (stop <= start || data_[stop - 1] != '"') return false;
+    if (!Text(data_.substr(start, stop - 1 - start))) return false;
     CopyCut(dst, capacity, data_.substr(start, stop - 1 - start));
     at_ = line_end == data_.size() ? line_end : line_end + 1;
     return true;
   }
 
  private:
+  // A field holds text: a NUL byte would end it early and the record would not write back the
+  // same.
+  static bool Text(std::string_view field) { return field.find('\0') == std::string_view::npos; }
   size_t LineEnd(size_t from) const {
     const size_t lf = data_.find('\n', from);
     return lf == std::string_view::npos ? data_.size() : lf;

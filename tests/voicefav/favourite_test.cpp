@@ -166,6 +166,7 @@ TEST_F(Favourites, TheReaderRefusesAFileThatIsNotAFavouritesFileAndKeepsTheList)
       {"no quotes", "000001,0,A,V,T\r\n"},
       {"missing field", "000001,0,\"A\",\"V\"\r\n"},
       {"unclosed text", "000001,0,\"A\",\"V\",\"T\r\n"},
+      {"NUL in a field", std::string("000001,0,\"A\",\"V\0\",\"\",\"T\"\r\n", 26)},
       {"bad second line", good + "garbage\r\n"},
       {"too big", good + std::string(1 << 20, 'x')},
   };
