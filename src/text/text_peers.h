@@ -1,7 +1,5 @@
 // What the message window calls in other subsystems (voices, buttons, choices, faces, actions,
-// save points). Each owner defines these in its own room; text_peers.cpp holds weak empty
-// stand-ins with the same signatures for the ones not built yet, which the owner's definition
-// replaces at link time.
+// save points). Each owner defines these in its own room.
 #pragma once
 #include <cstdint>
 
