@@ -10,6 +10,7 @@
 #include "kuv/render/codec.h"
 #include "os/folders.h"
 #include "render_support.h"
+#include "support/graphics_files.h"
 
 using namespace render_test;
 using kuv::render::Image;
@@ -378,3 +379,14 @@ TEST(MemoryPool, GrowsAndKeepsItsStart) {
 }
 
 }  // namespace
+
+// KuvSetCursor: the arrow always; a picture file when it can be read and is at most 256 pixels
+// a side (the hot spot is kept inside it by the platform).
+TEST_F(ImageFileTest, CursorsComeFromPictureFilesOfASensibleSize) {
+  advtest::WritePng(folder_ / "hand.png", 16, 16, [](int, int) { return 0xFF000000u; });
+  advtest::WritePng(folder_ / "huge.png", 300, 2, [](int, int) { return 0xFF000000u; });
+  EXPECT_EQ(KuvSetCursor(reinterpret_cast<const char*>(32512), 1, 0, 0), 1);
+  EXPECT_EQ(KuvSetCursor("HAND.PNG", 0, 100, -4), 1);
+  EXPECT_EQ(KuvSetCursor("none.tga", 0, 0, 0), 0);
+  EXPECT_EQ(KuvSetCursor("huge.png", 0, 0, 0), 0);
+}

@@ -33,6 +33,8 @@ class Backend {
   virtual bool active() = 0;
   virtual void warp_mouse(int game_x, int game_y) = 0;
   virtual void set_cursor_hide_time(int ms) = 0;
+  // The pointer's picture: WIDTH x HEIGHT pixels 0xAARRGGBB with its hot spot; null: the arrow.
+  virtual void set_cursor_image(const uint32_t* argb, int width, int height, int hot_x, int hot_y) = 0;
   virtual void* native_window() = 0;
 };
 

@@ -1,10 +1,14 @@
-// Cursor, touch-setting and debug-view calls (the touch device and the gestures are in
+// Cursor (the arrow or a picture), touch-setting and debug-view calls (the touch device and the gestures are in
 // kuv/input/touch.cpp). There is no debug view here: those calls keep their settings and report
 // them back.
+#include <algorithm>
+#include <string>
+
 #include "kuv/core/backend.h"
 #include "kuv/core/log.h"
 #include "kuv/core/platform_state.h"
 #include "kuv/input/input.h"
+#include "kuv/render/codec.h"
 #include "platform/debug.h"
 #include "platform/input.h"
 
@@ -20,13 +24,33 @@ extern "C" void KuvCursorSetAutoHideTime(int ms) {
   if (kuv::backend()) kuv::backend()->set_cursor_hide_time(ms);
 }
 
-extern "C" int KuvSetCursor(const char*, int kind, int, int) {
-  // The system arrow is the pointer we always show; image cursors are not made.
-  if (kind == 1) return 1;
-  static bool logged = false;
-  if (!logged) kuv::log_line(0, "not implemented: KuvSetCursor with an image");
-  logged = true;
-  return 0;
+namespace {
+
+constexpr int kMaxCursorSide = 256;
+
+}  // namespace
+
+// Kind 1: the system arrow (whatever system cursor is named). Kind 0: a picture file, at most
+// 256 pixels a side, with its hot spot kept inside it; a file that cannot be used changes nothing.
+extern "C" int KuvSetCursor(const char* name, int kind, int hot_x, int hot_y) {
+  if (kind == 1) {
+    if (kuv::backend()) kuv::backend()->set_cursor_image(nullptr, 0, 0, 0, 0);
+    return 1;
+  }
+  kuv::render::Image image;
+  std::string error;
+  if (!kuv::render::read_image_file(name, image, error)) {
+    kuv::log_line(0, std::string("cursor load error [") + (name ? name : "") + "]: " + error);
+    return 0;
+  }
+  if (image.width <= 0 || image.height <= 0 || image.width > kMaxCursorSide || image.height > kMaxCursorSide) {
+    kuv::log_line(0, std::string("cursor load error [") + name + "]: not 1 to 256 pixels a side");
+    return 0;
+  }
+  hot_x = std::clamp(hot_x, 0, image.width - 1);
+  hot_y = std::clamp(hot_y, 0, image.height - 1);
+  if (kuv::backend()) kuv::backend()->set_cursor_image(image.pixels.data(), image.width, image.height, hot_x, hot_y);
+  return 1;
 }
 
 extern "C" void KuvTouchEnable(int enable) { kuv::platform().touch_enabled = enable != 0; }

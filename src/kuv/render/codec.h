@@ -33,6 +33,9 @@ bool decode_jpeg(const uint8_t* data, size_t size, bool header_only, Image& out,
 bool decode_bmp(const uint8_t* data, size_t size, bool header_only, Image& out, std::string& error);
 bool decode_tga(const uint8_t* data, size_t size, bool header_only, Image& out, std::string& error);
 
+// Reads a file through the platform's files (search path, archives) and decodes it.
+bool read_image_file(const char* name, Image& out, std::string& error);
+
 // Checks a size against the limits and against what size bytes of data can hold at most
 // (max_pixels_per_byte of output per input byte); sets error when refused.
 bool image_size_ok(int64_t width, int64_t height, size_t data_bytes, int64_t max_pixels_per_byte,

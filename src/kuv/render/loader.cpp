@@ -128,6 +128,27 @@ int32_t save(KuvHandle sprite, const char* path, Format format) {
 
 }  // namespace
 
+namespace kuv::render {
+
+bool read_image_file(const char* name, Image& out, std::string& error) {
+  uint32_t info[3] = {};
+  const int fd = name ? KuvFileCreate(name, info) : -1;
+  if (fd < 0) {
+    error = "not found";
+    return false;
+  }
+  std::vector<uint8_t> data;
+  const bool read = info[2] <= kMaxFileBytes && read_all(fd, info[2], data);
+  ::close(fd);
+  if (!read) {
+    error = "cannot be read";
+    return false;
+  }
+  return decode_image(data.data(), data.size(), false, out, error);
+}
+
+}  // namespace kuv::render
+
 extern "C" {
 
 KuvHandle KuvSpriteLoad(KuvHandle, const char* path, int32_t priority) { return load(path, priority, false); }

@@ -50,6 +50,7 @@ class HeadlessBackend : public Backend {
   bool active() override { return true; }
   void warp_mouse(int x, int y) override { input_set_mouse(x, y); }
   void set_cursor_hide_time(int) override {}
+  void set_cursor_image(const uint32_t*, int, int, int, int) override {}
   void* native_window() override { return nullptr; }
 
  private:

@@ -88,6 +88,8 @@ class SdlBackend : public Backend {
   }
 
   void stop() override {
+    if (cursor_) SDL_FreeCursor(cursor_);
+    cursor_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -231,6 +233,21 @@ class SdlBackend : public Backend {
     hide_after_ms_ = ms > 0 ? static_cast<uint32_t>(ms) : 0;
     SDL_ShowCursor(SDL_ENABLE);
   }
+  void set_cursor_image(const uint32_t* argb, int width, int height, int hot_x, int hot_y) override {
+    SDL_Cursor* made = nullptr;
+    if (argb) {
+      SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32,
+                                                                width * 4, SDL_PIXELFORMAT_ARGB8888);
+      if (surface) {
+        made = SDL_CreateColorCursor(surface, hot_x, hot_y);
+        SDL_FreeSurface(surface);
+      }
+      if (!made) log_line(0, std::string("window: cannot make the cursor: ") + SDL_GetError());
+    }
+    SDL_SetCursor(made ? made : SDL_GetDefaultCursor());
+    if (cursor_) SDL_FreeCursor(cursor_);
+    cursor_ = made;
+  }
   void* native_window() override { return window_; }
 
  private:
@@ -328,6 +345,7 @@ class SdlBackend : public Backend {
   bool full_screen_ = false;
   int held_count_[32] = {};
   std::chrono::steady_clock::time_point last_frame_;
+  SDL_Cursor* cursor_ = nullptr;  // the image cursor in use, null for the system arrow
   uint32_t hide_after_ms_ = 0;
   uint32_t last_motion_ms_ = 0;
   bool cursor_hidden_ = false;
