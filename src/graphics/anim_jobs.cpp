@@ -179,12 +179,12 @@ int AlphaStep(AdvAnimNode* node, AdvAnimJob* job) {
   const AlphaJob& j = *As<AlphaJob>(job);
   AdvImage* image = node->image;
   if (j.time.Over()) {
-    if (image) image->anime.colour[0] = static_cast<int16_t>(image->anime.colour[0] + j.alpha);
+    if (image) image->anime.colour[0] = static_cast<int16_t>(AdvAnimAdd(image->anime.colour[0], j.alpha));
     return 0;
   }
   if (image) {
     const int32_t a = AdvAnimTrunc(j.time.T() * static_cast<float>(j.alpha));
-    image->frame.colourB[0] = static_cast<int16_t>(image->frame.colourB[0] + a);
+    image->frame.colourB[0] = static_cast<int16_t>(AdvAnimAdd(image->frame.colourB[0], a));
   }
   return 1;
 }
@@ -192,7 +192,7 @@ int AlphaStep(AdvAnimNode* node, AdvAnimJob* job) {
 void AlphaFinish(AdvAnimNode* node, AdvAnimJob* job) {
   AdvImage* image = node->image;
   if (!image) return;
-  image->anime.colour[0] = static_cast<int16_t>(image->anime.colour[0] + As<AlphaJob>(job)->alpha);
+  image->anime.colour[0] = static_cast<int16_t>(AdvAnimAdd(image->anime.colour[0], As<AlphaJob>(job)->alpha));
   image->frame.colourB[0] = 0;
 }
 

@@ -53,7 +53,8 @@ class Walk {
     in_.skip(ADV_SNAPSHOT_WIDTH_OFFSET);
     const int32_t w = in_.i32(), h = in_.i32(), n = in_.i32();
     in_.skip(4);
-    if (w < 0 || h < 0 || int64_t(w) * h * 4 != n) return Fail("thumbnail size");
+    // w and h are below 2^31, so w x h x 4 fits 64 unsigned bits.
+    if (w < 0 || h < 0 || n < 0 || uint64_t(w) * uint64_t(h) * 4 != uint64_t(n)) return Fail("thumbnail size");
     if (n > capacity) return Fail("thumbnail larger than its buffer");
     return Skip(size_t(n));
   }

@@ -122,6 +122,15 @@ TEST_F(AnimPlayer, JobsOfDurationZeroEndInTheirFirstStep) {
   EXPECT_FLOAT_EQ(image->anime.frotation[0], 90.0f);
 }
 
+TEST_F(AnimPlayer, AnAlphaStepOfAnyValueWrapsInsteadOfOverflowing) {
+  Ani("WRAP", AniProgram().op(kAlpha, {-55, 0}).op(kAlpha, {2147483647, 0}).op(kWait, {kForever}));
+  At(0);
+  AdvImage* image = Started("WRAP");
+  Frame(50);
+  Frame(100);
+  EXPECT_EQ(image->anime.colour[0], static_cast<int16_t>(-55 + 0xFFFF));  // the low 16 bits of the sum
+}
+
 TEST_F(AnimPlayer, AWaitForEverHoldsUntilFinishDropsTheResult) {
   Ani("HOLD", AniProgram().op(kAddOffset, {7, 0, 0}).op(kKeep).op(kWait, {kForever}));
   At(0);

@@ -146,6 +146,11 @@ const Damage kDamages[] = {
        SetWord(b, ADV_SNAPSHOT_WIDTH_OFFSET, 64);
        SetWord(b, ADV_SNAPSHOT_BYTES_OFFSET, 64 * 24 * 4);
      }},
+    {"ThumbnailSizeBeyondAnyBuffer",  // the size test itself must not overflow
+     [](std::vector<uint8_t>& b) {
+       SetWord(b, ADV_SNAPSHOT_WIDTH_OFFSET, 0x7FFFFFFF);
+       SetWord(b, ADV_SNAPSHOT_WIDTH_OFFSET + 4, 0x7FFFFFFF);
+     }},
     {"MemoryStackTooDeep", [](std::vector<uint8_t>& b) { SetWord(b, kMemoryStackDepth, 33); }},
     {"ValueStackTooDeep", [](std::vector<uint8_t>& b) { SetWord(b, kValueDepth, 65); }},
     {"StringWithoutNul", [](std::vector<uint8_t>& b) { std::memset(b.data() + kStrings, 'a', 2047); }},
