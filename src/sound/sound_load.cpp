@@ -69,7 +69,7 @@ void AdvSoundSendVolume(const AdvSoundConfig& config, int which) {
 
 void AdvSoundSetVolume(AdvSoundConfig& config, int which, int32_t percent) {
   if (!valid_volume(which)) return;
-  config.lVolume[which] = percent * 100;
+  config.lVolume[which] = static_cast<int32_t>(static_cast<uint32_t>(percent) * 100u);  // wraps as 32-bit code does
   AdvSoundSendVolume(config, which);
 }
 

@@ -27,7 +27,7 @@ constexpr int32_t kKeepPosition = 0x0FFFFFFF;
 
 int32_t RoundWidth(int32_t width) {
   const int32_t r = width % 4;
-  return r != 0 ? width + 4 - r : width;
+  return r != 0 ? static_cast<int32_t>(static_cast<uint32_t>(width) + 4u - static_cast<uint32_t>(r)) : width;
 }
 
 // Loads a window picture (frame or icon) into system image INDEX and places it as a button
