@@ -159,27 +159,19 @@ uint32_t LayerMovie(AdvContext* c, int32_t layer, AdvImage** image) {
   return IsMovieSprite(*image) ? (*image)->hSprite : 0;
 }
 
-int CmdMspLock(AdvContext* c) {
-  AdvArgs args(c);
-  const int32_t layer = args.Int();
+// msp_lock and msp_unlock: the platform call on the layer's movie sprite, then the trace.
+int LockCommand(AdvContext* c, int32_t (*call)(KuvHandle), const char* trace) {
+  const int32_t layer = AdvArgs(c).Int();
   AdvImage* image;
   const uint32_t movie = LayerMovie(c, layer, &image);
   if (!image) return 1;
-  if (movie) KuvMSpriteLock(movie);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "msp_lock %d", layer);
+  if (movie) call(movie);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "%s %d", trace, layer);
   return 1;
 }
 
-int CmdMspUnlock(AdvContext* c) {
-  AdvArgs args(c);
-  const int32_t layer = args.Int();
-  AdvImage* image;
-  const uint32_t movie = LayerMovie(c, layer, &image);
-  if (!image) return 1;
-  if (movie) KuvMSpriteUnlock(movie);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "msp_unlock %d", layer);
-  return 1;
-}
+int CmdMspLock(AdvContext* c) { return LockCommand(c, KuvMSpriteLock, "msp_lock"); }
+int CmdMspUnlock(AdvContext* c) { return LockCommand(c, KuvMSpriteUnlock, "msp_unlock"); }
 
 int CmdMspPlay(AdvContext* c) {
   AdvArgs args(c);

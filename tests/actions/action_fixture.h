@@ -19,25 +19,9 @@
 
 namespace actions_test {
 
-class ActionTest : public graphics_test::GraphicsTest {
+class ActionTest : public graphics_test::ClockedGraphicsTest {
  protected:
-  void SetUp() override {
-    GraphicsTest::SetUp();
-    kuv::clock_start(true);
-    At(0);
-    KuvEffectEnable(1);
-    advasm::Program p;
-    p.end();
-    Start(p);
-  }
-  void TearDown() override {
-    if (machine_) AdvActionRelease(ctx());
-    KuvEffectEnable(1);
-    GraphicsTest::TearDown();
-  }
-
-  // The clock at MS (a multiple of 50, so that it falls on a frame start).
-  void At(int ms) { kuv::clock_begin_frame(static_cast<int64_t>(ms) * 3 / 50 + 1); }
+  void ReleaseOwned() override { AdvActionRelease(ctx()); }
 
   // Calls command NAME as the interpreter does: the arguments pushed so that the first pop is
   // the first one, the result register V[200] set to RESULT_BEFORE first; returns V[200].

@@ -18,25 +18,9 @@
 
 namespace anim_test {
 
-class AnimTest : public graphics_test::GraphicsTest {
+class AnimTest : public graphics_test::ClockedGraphicsTest {
  protected:
-  void SetUp() override {
-    GraphicsTest::SetUp();
-    kuv::clock_start(true);
-    At(0);
-    KuvEffectEnable(1);
-    advasm::Program p;
-    p.end();
-    Start(p);
-  }
-  void TearDown() override {
-    if (machine_) AdvAnimReleaseAll(ctx());
-    KuvEffectEnable(1);
-    GraphicsTest::TearDown();
-  }
-
-  // The clock at MS (a multiple of 50, so that it falls on a frame start).
-  void At(int ms) { kuv::clock_begin_frame(static_cast<int64_t>(ms) * 3 / 50 + 1); }
+  void ReleaseOwned() override { AdvAnimReleaseAll(ctx()); }
   // The animation part of an engine frame at MS: deltas cleared, then every player steps.
   void Frame(int ms) {
     At(ms);

@@ -10,6 +10,7 @@
 #include "graphics/image.h"
 #include "graphics/layer.h"
 #include "graphics/layout.h"
+#include "kuv/core/clock.h"
 #include "kuv/core/hooks.h"
 #include "kuv/core/options.h"
 #include "platform/all.h"
@@ -60,6 +61,30 @@ class GraphicsTest : public testing::Test {
 
   advtest::TempFolder game_;
   std::unique_ptr<advtest::ScriptMachine> machine_;
+};
+
+// A running screen with a virtual clock set by milliseconds and an engine on an empty program;
+// effects are on. Subclasses release what they own in ReleaseOwned, before the engine goes.
+class ClockedGraphicsTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    kuv::clock_start(true);
+    At(0);
+    KuvEffectEnable(1);
+    advasm::Program p;
+    p.end();
+    Start(p);
+  }
+  void TearDown() override {
+    if (machine_) ReleaseOwned();
+    KuvEffectEnable(1);
+    GraphicsTest::TearDown();
+  }
+  virtual void ReleaseOwned() {}
+
+  // The clock at MS (a multiple of 50, so that it falls on a frame start).
+  void At(int ms) { kuv::clock_begin_frame(static_cast<int64_t>(ms) * 3 / 50 + 1); }
 };
 
 }  // namespace graphics_test

@@ -9,7 +9,7 @@
 #include "core/context.h"
 #include "platform/memory.h"
 #include "script/data_files.h"
-#include "strings/game_folder.h"
+#include "support/shared_game_folder.h"
 #include "support/engine_machine.h"
 
 namespace {
@@ -19,7 +19,7 @@ using advasm::Program;
 using advasm::reg;
 using advasm::strvar;
 using advtest::ScriptMachine;
-using stringtest::GameFolder;
+using advtest::SharedGameFolder;
 
 constexpr int32_t kText = static_cast<int32_t>(0x80000000u);
 
@@ -84,8 +84,8 @@ TEST(DataFileParse, LongTextsAreCut) {
 
 class DataFiles : public ::testing::Test {
  protected:
-  void SetUp() override { GameFolder(); }
-  static void Put(const char* name, const std::string& bytes) { stringtest::Put(GameFolder() / name, bytes); }
+  void SetUp() override { SharedGameFolder(); }
+  static void Put(const char* name, const std::string& bytes) { advtest::PutFile(SharedGameFolder() / name, bytes); }
 };
 
 TEST_F(DataFiles, ReadValuesAndTexts) {

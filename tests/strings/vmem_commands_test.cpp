@@ -9,7 +9,7 @@
 #include "core/context.h"
 #include "platform/memory.h"
 #include "script/vmem.h"
-#include "strings/game_folder.h"
+#include "support/shared_game_folder.h"
 #include "support/engine_machine.h"
 
 namespace {
@@ -18,13 +18,13 @@ using advasm::imm;
 using advasm::Program;
 using advasm::strvar;
 using advtest::ScriptMachine;
-using stringtest::GameFolder;
-using stringtest::SaveFolder;
+using advtest::SharedGameFolder;
+using advtest::SharedSaveFolder;
 
 class Vmem : public ::testing::Test {
  protected:
   void SetUp() override {
-    GameFolder();
+    SharedGameFolder();
     AdvVmemClear();
   }
   void TearDown() override { AdvVmemClear(); }
@@ -259,8 +259,8 @@ TEST_F(Vmem, ATextLongerThanAVariableEmptiesIt) {
 }
 
 TEST_F(Vmem, FileLoad) {
-  stringtest::Put(GameFolder() / "ten.bin", "0123456789");
-  stringtest::Put(GameFolder() / "three.bin", "abc");
+  advtest::PutFile(SharedGameFolder() / "ten.bin", "0123456789");
+  advtest::PutFile(SharedGameFolder() / "three.bin", "abc");
   const struct {
     const char* file;
     int32_t size;
@@ -301,7 +301,7 @@ TEST_F(Vmem, FileSaveWritesIntoTheSaveFolder) {
       {0, 4, 4, "wxyz"}, {1, 2, 2, "xy"}, {0, 0, 0, ""}, {2, 3, 0, nullptr}, {-1, 2, 0, nullptr}, {0, -1, 0, nullptr},
   };
   for (const auto& c : cases) {
-    std::filesystem::remove(SaveFolder() / "OUT.BIN");
+    std::filesystem::remove(SharedSaveFolder() / "OUT.BIN");
     Program p;
     p.call("vmem_create", 0, {imm(1), imm(4), imm(0)});
     p.call("vmem_set32", 0, {imm(1), imm(0), imm(0x7A797877)});
@@ -311,11 +311,11 @@ TEST_F(Vmem, FileSaveWritesIntoTheSaveFolder) {
     m.Run();
     EXPECT_EQ(m.reg(1), c.result) << c.offset << " " << c.length;
     if (c.written) {
-      EXPECT_EQ(stringtest::Get(SaveFolder() / "OUT.BIN"), c.written);
+      EXPECT_EQ(advtest::GetFile(SharedSaveFolder() / "OUT.BIN"), c.written);
     } else {
-      EXPECT_FALSE(std::filesystem::exists(SaveFolder() / "OUT.BIN"));
+      EXPECT_FALSE(std::filesystem::exists(SharedSaveFolder() / "OUT.BIN"));
     }
-    EXPECT_FALSE(std::filesystem::exists(GameFolder() / "OUT.BIN"));
+    EXPECT_FALSE(std::filesystem::exists(SharedGameFolder() / "OUT.BIN"));
     AdvVmemClear();
   }
 }
@@ -333,7 +333,7 @@ TEST_F(Vmem, FileSaveRefusesNamesThatAreNotPlain) {
   EXPECT_EQ(m.reg(1), 0);
   EXPECT_EQ(m.reg(2), 0);
   EXPECT_EQ(m.log().count("vmem_file_save error ["), 2);
-  EXPECT_FALSE(std::filesystem::exists(GameFolder() / "ESCAPE.BIN"));
+  EXPECT_FALSE(std::filesystem::exists(SharedGameFolder() / "ESCAPE.BIN"));
   EXPECT_FALSE(std::filesystem::exists("/tmp/ESCAPE.BIN"));
 }
 

@@ -1,17 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "advasm/program.h"
 #include "core/sjis_text.h"
-#include "kuv/core/options.h"
-#include "os/folders.h"
-#include "save/save_folder.h"
 #include "support/engine_machine.h"
+#include "support/shared_game_folder.h"
 #include "text/tips_dictionary.h"
 
 namespace {
@@ -22,37 +17,14 @@ using advasm::strvar;
 
 std::string Sjis(const char8_t* utf8) { return AdvUtf8ToSjis(reinterpret_cast<const char*>(utf8)); }
 
-// One game folder with its save folder for the whole program: the platform's file service keeps
-// the game folder it started with.
 class TipsDictionaryCommands : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    folder_ = new advtest::TempFolder;
-    fs::create_directories(save());
-    kuv::options().game_folder = game().string();
-    std::strcpy(AdvSaveFolderPath, save().c_str());
-    adv::os::set_save_folder(AdvSaveFolderPath);
-  }
-  static void TearDownTestSuite() {
-    AdvSaveFolderPath[0] = 0;
-    delete folder_;
-    folder_ = nullptr;
-  }
   void SetUp() override { AdvTipsTableGet() = AdvTipsTable{}; }
-  static fs::path game() { return folder_->path(); }
-  static fs::path save() { return folder_->path() / "save"; }
-  static void put(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
-  static std::string get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  static advtest::TempFolder* folder_;
+  static fs::path game() { return advtest::SharedGameFolder(); }
+  static fs::path save() { return advtest::SharedSaveFolder(); }
+  static void put(const fs::path& path, const std::string& bytes) { advtest::PutFile(path, bytes); }
+  static std::string get(const fs::path& path) { return advtest::GetFile(path); }
 };
-advtest::TempFolder* TipsDictionaryCommands::folder_ = nullptr;
 
 TEST_F(TipsDictionaryCommands, LoadReadSearchMarkAndSave) {
   put(game() / "tips.csv", Sjis(u8"word1,さくら,text1,more1\r\nword2,かぜ,text2,more2\r\nword3,12,t3,m3\r\n"));

@@ -1,4 +1,4 @@
-// One game folder with its save folder for the whole test program: the platform's file service
+// One game folder with its save folder for the whole test program (made at first use): the platform's file service
 // keeps the game folder it first started with.
 #pragma once
 #include <cstring>
@@ -12,9 +12,9 @@
 #include "save/save_folder.h"
 #include "support/engine_machine.h"
 
-namespace stringtest {
+namespace advtest {
 
-inline const std::filesystem::path& GameFolder() {
+inline const std::filesystem::path& SharedGameFolder() {
   static const std::filesystem::path folder = [] {
     static advtest::TempFolder temp;
     std::filesystem::create_directories(temp.path() / "save");
@@ -25,15 +25,15 @@ inline const std::filesystem::path& GameFolder() {
   }();
   return folder;
 }
-inline std::filesystem::path SaveFolder() { return GameFolder() / "save"; }
+inline std::filesystem::path SharedSaveFolder() { return SharedGameFolder() / "save"; }
 
-inline void Put(const std::filesystem::path& path, const std::string& bytes) {
+inline void PutFile(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
-inline std::string Get(const std::filesystem::path& path) {
+inline std::string GetFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace stringtest
+}  // namespace advtest
