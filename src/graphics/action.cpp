@@ -13,6 +13,7 @@
 #include "platform/time.h"
 #include "save/save_buffer.h"
 #include "script/interpreter.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ void StepLine(AdvActionLine& line, AdvActionLineState& state, uint32_t elapsed) 
       }
     }
     line.instance = inst;
-    state.endTime = static_cast<int32_t>(static_cast<uint32_t>(state.endTime) + static_cast<uint32_t>(entry.duration));
+    state.endTime = adv::WrapAdd(state.endTime, entry.duration);
     state.started = 1;
     if (entry.duration != 0) return;
   }

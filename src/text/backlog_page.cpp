@@ -21,6 +21,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ int32_t BuildTexts(AdvContext* context, int k, const AdvHistoryEntry& e, const E
                    int32_t x0) {
   AdvHistory& h = context->history;
   AdvTextWindow& w = context->textWindow;
-  const int32_t priority = context->priorityBase + kTextPriority;
+  const int32_t priority = adv::WrapAdd(context->priorityBase, kTextPriority);
   AdvTextReadFontColours(w);
   AdvTextColorByName(context, t.name);
   h.lpVoiceNames[k] = e.szVoice;
@@ -141,7 +142,7 @@ int32_t BuildTexts(AdvContext* context, int k, const AdvHistoryEntry& e, const E
     return y;
   }
   if (t.voice[0] && h.bMark)
-    h.hMarkSprites[k] = AdvSpriteLoadUnlocked(h.szMarkImage, 0, 0, context->priorityBase + kMarkPriority);
+    h.hMarkSprites[k] = AdvSpriteLoadUnlocked(h.szMarkImage, 0, 0, adv::WrapAdd(context->priorityBase, kMarkPriority));
   char icon[32];
   const AdvBacklogOptions& options = context->backlogOptions;
   if (options.bFaceButtons && e.bFaceButton && FaceIcon(t.voice, icon))
@@ -157,7 +158,7 @@ int32_t BuildTexts(AdvContext* context, int k, const AdvHistoryEntry& e, const E
 void BuildExtra(AdvContext* context, int k, int32_t y, int32_t x0) {
   AdvHistory& h = context->history;
   if (!context->backlogOptions.bExtraImages) return;
-  h.hExtraImages[k] = AdvSpriteLoadUnlocked(h.szExtraImage, 0, 0, context->priorityBase + kMarkPriority);
+  h.hExtraImages[k] = AdvSpriteLoadUnlocked(h.szExtraImage, 0, 0, adv::WrapAdd(context->priorityBase, kMarkPriority));
   const int32_t ey = y - (h.lLineSpacing - KuvSpriteGetHeight(h.hExtraImages[k])) / 2;
   if (ey < h.lPageTop) {
     KuvSpriteRelease(context->renderer, h.hExtraImages[k]);
@@ -223,7 +224,7 @@ void AdvHistoryPageOpen(AdvContext* context) {
   h.bPageOpen = 1;
   KuvSpriteRelease(context->renderer, h.hHighlight);
   h.hHighlight = KuvSpriteCreate(context->renderer, AdvTextPowerOfTwo(w.lWidth + w.lFontSize),
-                                 AdvTextPowerOfTwo(w.lHeight), context->priorityBase + kTextPriority);
+                                 AdvTextPowerOfTwo(w.lHeight), adv::WrapAdd(context->priorityBase, kTextPriority));
   AdvTextColours colours{};
   KuvFontGetColor(&colours.text, &colours.edge);
   int32_t y = h.lPageTop;

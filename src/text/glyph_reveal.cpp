@@ -10,6 +10,7 @@
 #include "script/interpreter.h"
 #include "core/context.h"
 #include "text/markup.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ void RevealRow(uint32_t* __restrict pixels, const uint8_t* __restrict alpha, con
 }  // namespace
 
 int32_t AdvGlyphLineHeight(int32_t fontSize, int32_t rubySize, int32_t effect) {
-  return AdvTextLayoutGet().lineInterval + fontSize + (effect == 3 ? 2 : 0) + AdvTextRubyLine(rubySize);
+  return adv::WrapSum({AdvTextLayoutGet().lineInterval, fontSize, effect == 3 ? 2 : 0, AdvTextRubyLine(rubySize)});
 }
 
 void AdvGlyphMaskFree(AdvGlyphMask* mask) {

@@ -17,6 +17,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -142,12 +143,13 @@ int CmdTextTimeTaskCreate(AdvContext* context) {
   d->wFontSize = static_cast<uint16_t>(KuvFontGetFontSize());
   d->wFontType = static_cast<uint16_t>(KuvFontGetType());
   d->wFontEffect = static_cast<uint16_t>(KuvFontGetEffect());
-  const int32_t width = (widthArg + 3) / 4 * 4;
-  d->hSprite = KuvSpriteCreate(KuvRenderGetActive(), AdvTextPowerOfTwo(width + d->wFontSize),
-                               AdvTextPowerOfTwo(height + AdvTextLayoutGet().heightOffset),
-                               context->priorityBase + 4866);
+  const int32_t width = adv::WrapAdd(widthArg, 3) / 4 * 4;
+  const int32_t boxWidth = adv::WrapAdd(width, d->wFontSize);
+  d->hSprite = KuvSpriteCreate(KuvRenderGetActive(), AdvTextPowerOfTwo(boxWidth),
+                               AdvTextPowerOfTwo(adv::WrapAdd(height, AdvTextLayoutGet().heightOffset)),
+                               adv::WrapAdd(context->priorityBase, 4866));
   KuvSpriteSetPos(d->hSprite, static_cast<float>(x), static_cast<float>(y), 0);
-  AdvGlyphMaskAlloc(width + d->wFontSize, height, d->wFontSize, 0, &d->mask);
+  AdvGlyphMaskAlloc(boxWidth, height, d->wFontSize, 0, &d->mask);
   AdvTextColours colours{0, 0};
   KuvFontGetColor(&colours.text, &colours.edge);
   std::vector<AdvGlyphRect> backup = AdvGlyphRectList();
