@@ -78,6 +78,7 @@ void ExpandVoiceList(AdvFavoriteRecord& record) {
     voice += name;
   }
   std::snprintf(record.voice, sizeof record.voice, "%.*s", static_cast<int>(sizeof record.voice - 1), voice.c_str());
+  AdvFavoriteKeepWritable(record.voice, false);
 }
 
 int FavInit(AdvContext* c) {
