@@ -120,13 +120,15 @@ void SetUpScene(AdvContext* c) {
   CallCommand(c, "bgm_play", {0, kOrdinary, 1, 0, 0, 0, 0});
 }
 
+void WriteGame(const std::filesystem::path& game) {
+  WaitingScript().write(game);
+  advtest::WritePng(game / "SWEEP.png", 24, 16, [](int x, int y) { return (x + y) % 2 ? 0xFF20A040u : 0x80C03010u; });
+  advtest::WriteBytes(game / "SWEEP.wav", WavBytes());
+}
+
 CommandRun::CommandRun() : game_(root_.path() / "game"), save_(root_.path() / "save") {
-  WaitingScript().write(game_);
+  WriteGame(game_);
   std::filesystem::create_directories(save_);
-  advtest::WritePng(game_ / "SWEEP.png", 24, 16, [](int x, int y) {
-    return (x + y) % 2 ? 0xFF20A040u : 0x80C03010u;
-  });
-  advtest::WriteBytes(game_ / "SWEEP.wav", WavBytes());
 }
 
 int CommandRun::Run(const std::function<bool(AdvContext*)>& step) {

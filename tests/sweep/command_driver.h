@@ -41,9 +41,12 @@ bool CommandSkipped(const AdvCommandInfo& command);
 // characters and a path that leaves the folder.
 void SetUpScene(AdvContext* context);
 
-// A game folder (a script that waits frame after frame, the picture SWEEP.png and the sound
-// SWEEP.wav as File.dat record 1) with its save folder, run headless through the platform's own
-// frame loop on a small screen.
+// Writes the game the calls run in into GAME: a script that waits frame after frame (and ends any
+// scene or history skip), the picture SWEEP.png and the sound SWEEP.wav as File.dat record 1.
+void WriteGame(const std::filesystem::path& game);
+
+// The game of WriteGame in a folder of its own, with its save folder, run headless through the
+// platform's own frame loop on a small screen.
 class CommandRun {
  public:
   CommandRun();
