@@ -43,14 +43,16 @@ class EngineHarness {
     return data && data->ctx.vm.loaded ? &data->ctx : nullptr;
   }
 
-  // A new run: the save folder emptied, the last run's engine ended, the platform's rooms
-  // started afresh and the engine loading the game folder at the next frame.
-  void Restart() {
+  // Ends the run: its engine ends (the end callback releases what it holds), the platform's rooms
+  // start afresh, the save folder is emptied, and the engine loads the game folder again at the
+  // next frame. Called after each input, so that between inputs (and at the exit, whose leak check
+  // would count what a live engine holds once the static destructors ran) nothing of a run is left.
+  void FinishRun() {
     ++ticks_;
+    kuv::restart_run(task_);
     std::error_code ignored;
     std::filesystem::remove_all(save_, ignored);
     std::filesystem::create_directories(save_, ignored);
-    kuv::restart_run(task_);
     EdgesBegin();
     ++ticks_;
   }

@@ -29,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!harness.ok()) return 0;
   static const bool written = (sweep::WriteGame(harness.game()), true);
   (void)written;
-  harness.Restart();
   kuv::run_frames(1);  // the engine loads the game
   AdvContext* c = harness.ctx();
-  if (!c) return 0;
+  if (!c) {
+    harness.FinishRun();
+    return 0;
+  }
   KuvRenderLockEnter();
   sweep::SetUpScene(c);
   KuvRenderLockLeave();
@@ -45,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   harness.RunUntilQuiet({}, kMaxFramesAfter, kQuietFrames);
   kuv::compose_now();
+  harness.FinishRun();
   return 0;
 }

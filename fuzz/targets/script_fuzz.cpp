@@ -4,8 +4,8 @@
 // separated by the marker below; a missing part is an empty file.
 //
 // The platform and the engine task live for the whole process (fuzz/engine_harness.h): each input
-// restarts the engine in place and runs until it stops reaching new code (at most 200 frames);
-// the clicks and keys come in order, each as soon as the run has gone quiet.
+// runs until it stops reaching new code (at most 200 frames), the clicks and keys coming in order,
+// each as soon as the run has gone quiet; then the engine is ended and restarted in place.
 //
 // A script may loop without ever yielding (a jump to itself runs on the interpreter's fast path,
 // which nothing outside can stop). Such a run is not a reader fault, so a watchdog ends a frame
@@ -135,8 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Watchdog watchdog(harness);
   WriteParts(harness.game(), data, size);
   watchdog.Begin();
-  harness.Restart();
   harness.RunUntilQuiet(Events(), kMaxFrames, kQuietFrames);
+  harness.FinishRun();
   watchdog.End();
   return 0;
 }

@@ -30,3 +30,7 @@ int32_t AdvTextRubyLine(int32_t rubySize) {
 }
 
 int32_t AdvTextPerUnit(int32_t length, int32_t unit) { return length / std::max(unit, 1); }
+
+int32_t AdvTextTimeFor(int32_t length, int32_t unit, int32_t speed) {
+  return adv::WrapMul(AdvTextPerUnit(length, unit), speed);
+}

@@ -93,13 +93,14 @@ void RevealStep(void* block) {
     AdvGlyphReveal(d->hSprite, &d->mask, d->lProgress);
   } else {
     const uint32_t revealTime =
-        static_cast<uint32_t>(std::max(AdvTextPerUnit(d->lTextLength, d->wFontSize) * speed, 1));
+        static_cast<uint32_t>(std::max(AdvTextTimeFor(d->lTextLength, d->wFontSize, speed), 1));
     const uint32_t now = KuvtimeGetTime();
     const uint32_t m = std::min(now - d->dwRevealStart, revealTime);
     d->lProgress = static_cast<int32_t>(static_cast<float>(m) / static_cast<float>(revealTime) * total);
     AdvGlyphReveal(d->hSprite, &d->mask, d->lProgress);
     if (m >= revealTime) {
-      d->dwWaitTime = static_cast<uint32_t>(AdvTextPerUnit(d->lTextLength, d->wFontSize) * System().lAutoSpeed + 500);
+      d->dwWaitTime =
+          static_cast<uint32_t>(adv::WrapAdd(AdvTextTimeFor(d->lTextLength, d->wFontSize, System().lAutoSpeed), 500));
       d->dwWaitStart = now;
       KuvTaskChangeNext(WaitStep);
     }

@@ -58,6 +58,11 @@ const EdgeCase kCases[] = {
     {"a timed text of INT_MAX sizes", {{"text_time_task_create", {0x0FFFFFFF, 10, 10, INT32_MAX, INT32_MAX}}},
      std::nullopt},
     {"stand-edit limits of INT_MAX", {{"stand_edit", {INT32_MAX, INT32_MAX, INT32_MAX}}}, std::nullopt},
+    {"an auto time for a font of INT_MAX",
+     {{"text_init", {INT32_MAX, 1, 1, 1, 1, 1, 1, 1}}, {"text_cat", {0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF, 0}}},
+     std::nullopt},
+    {"a name field at x 2147483600", {{"player_name_set_begin", {0x0FFFFFFF, 1, 2147483600, 77, 1, 1, 1}}},
+     std::nullopt},
 };
 
 constexpr int kFramesAfterCall = 3;
