@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kuv/core/hooks.h"
+#include "kuv/core/options.h"
+#include "kuv/files/files.h"
 #include "kuv/render/store.h"
 #include "platform/all.h"
 
@@ -64,6 +66,25 @@ inline void write_file(const std::filesystem::path& p, const std::vector<uint8_t
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
+
+// Files through KuvFileCreate: a game folder of their own.
+class ImageFileTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    folder_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    saved_ = kuv::options().game_folder;
+    kuv::options().game_folder = folder_.string();
+    kuv::files_start();
+  }
+  void TearDown() override {
+    kuv::files_stop();
+    kuv::options().game_folder = saved_;
+    RenderTest::TearDown();
+  }
+  std::filesystem::path folder_;
+  std::string saved_;
+};
 
 inline int channel_diff(uint32_t a, uint32_t b) {
   int worst = 0;

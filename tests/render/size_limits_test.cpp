@@ -3,12 +3,11 @@
 // picture.
 #include <string>
 
-#include "kuv/core/options.h"
-#include "kuv/files/files.h"
 #include "render_support.h"
 
 namespace {
 
+using render_test::ImageFileTest;
 using render_test::RenderTest;
 
 struct SizeCase {
@@ -44,25 +43,7 @@ TEST_F(RenderTest, AScriptSizedSpriteOfTheLimitsHasItsPixels) {
   EXPECT_EQ(KuvSpriteCreate(0, KUV_SPRITE_MAX_SIDE + 1, 2, 1), 0u);
 }
 
-class EmptyPicture : public RenderTest {
- protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    folder_ = render_test::scratch("empty_picture");
-    saved_ = kuv::options().game_folder;
-    kuv::options().game_folder = folder_.string();
-    kuv::files_start();
-  }
-  void TearDown() override {
-    kuv::files_stop();
-    kuv::options().game_folder = saved_;
-    RenderTest::TearDown();
-  }
-  std::filesystem::path folder_;
-  std::string saved_;
-};
-
-TEST_F(EmptyPicture, AnEmptyFileIsNoPictureAndLeavesNoHead) {
+TEST_F(ImageFileTest, AnEmptyFileIsNoPictureAndLeavesNoHead) {
   render_test::write_file(folder_ / "void.png", {});
   EXPECT_EQ(KuvSpriteLoad(0, "void.png", 1), 0u);
   EXPECT_EQ(KuvSpriteInfoCreate("void.png", 0, 0, 1), 0u);

@@ -49,6 +49,20 @@ int StartEngineAndObserver() {
 
 }  // namespace
 
+int RunPlatform(int width, int height, int (*start)()) {
+  KuvInitParams params;
+  KuvDefaultCreate(&params);
+  params.render_width = params.window_width = width;
+  params.render_height = params.window_height = height;
+  params.start = start;
+  const int started = KuvInit(&params);
+  if (started) {
+    KuvRun();
+    KuvUninit();
+  }
+  return started;
+}
+
 int GameResult::count(std::string_view text) const {
   int n = 0;
   for (const std::string& line : log) n += line.find(text) != std::string::npos;

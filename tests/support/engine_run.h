@@ -42,6 +42,10 @@ struct GameResult {
   bool has(std::string_view text) const { return count(text) > 0; }
 };
 
+// KuvInit with the default parameters on a WIDTH x HEIGHT screen and START, then KuvRun and
+// KuvUninit; gives KuvInit's result.
+int RunPlatform(int width, int height, int (*start)());
+
 // A game folder with the program's five files and a save folder beside them.
 class GameFolder {
  public:

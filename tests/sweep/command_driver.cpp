@@ -13,6 +13,7 @@
 #include "save/save_folder.h"
 #include "script/dispatch.h"
 #include "script/value_stack.h"
+#include "support/engine_run.h"
 #include "support/graphics_files.h"
 
 namespace sweep {
@@ -142,17 +143,9 @@ int CommandRun::Run(const std::function<bool(AdvContext*)>& step) {
   o.texts = {"SWEEP", "sweep text", ""};
   std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", save_.c_str());
   KuvFileSetSaveFolder(AdvSaveFolderPath);
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.render_width = params.window_width = kScreenWidth;
-  params.render_height = params.window_height = kScreenHeight;
-  params.start = StartEngineAndCaller;
   g_step = &step;
   g_frames = 0;
-  if (KuvInit(&params)) {
-    KuvRun();
-    KuvUninit();
-  }
+  advtest::RunPlatform(kScreenWidth, kScreenHeight, StartEngineAndCaller);
   g_step = nullptr;
   AdvSaveFolderPath[0] = 0;
   return g_frames;
