@@ -20,6 +20,7 @@
 #include "platform/task.h"
 #include "platform/window.h"
 #include "save/save_folder.h"
+#include "script/script_load.h"
 
 namespace {
 
@@ -162,8 +163,9 @@ void AdvApplySwitches(const char* command_line, AdvSwitches* s) {
 int AdvScriptFreshnessCheck() {
   uint32_t saved = 0, current = 0;
   if (!ReadStamp(SaveFile("system.dat").c_str(), 2, &saved)) return 1;  // no saved data
-  // A Script.src that cannot be opened is no reason to delete anything: its load reports it.
-  if (!ReadStamp("Script.src", 4, &current)) return 1;
+  // A Script.src that cannot be opened, or that the load would refuse, is no reason to delete
+  // anything: its load reports it and ends the run.
+  if (!AdvScriptStampRead(&current)) return 1;
   if (saved == current) return 1;
   if (!AdvFixedWindowMode) {
     static const AdvSjisText kAsk(

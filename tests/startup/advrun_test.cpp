@@ -202,6 +202,57 @@ TEST_F(Freshness, MissingScriptDeletesNothing) {
   EXPECT_TRUE(Kept("system.dat"));
 }
 
+// Script.src files the load refuses: the first 12 bytes of a good one, or less, or another mark.
+struct BrokenScript {
+  const char* name;
+  std::string bytes;
+};
+const BrokenScript kBrokenScripts[] = {
+    {"empty", ""},
+    {"shorter than its header", std::string("Sv20\x65\0\0\0", 8)},
+    {"wrong mark", std::string("Sv19\x65\0\0\0\x0c\0\0\0\0\0\0\0", 16)},
+};
+
+TEST_F(Freshness, ARefusedScriptIsNeverAskedAboutAndDeletesNothing) {
+  for (const BrokenScript& broken : kBrokenScripts) {
+    WriteFile(run_.game() + "/Script.src", broken.bytes);
+    EXPECT_EQ(run_.Run({"--answer", "yes"}), 0) << broken.name;
+    EXPECT_FALSE(Has(run_.output(), "スクリプトファイルが更新されています")) << broken.name;
+    EXPECT_TRUE(Has(run_.output(), "script load error")) << broken.name;
+    EXPECT_TRUE(Kept("save001.dat")) << broken.name;
+    EXPECT_TRUE(Kept("save001.jpg")) << broken.name;
+    EXPECT_EQ(ReadFile(run_.save() + "/system.dat"), system_before_) << broken.name;
+  }
+}
+
+// Without a readable system.dat and without the game files its defaults come from, the run ends
+// and leaves no system.dat behind (one with a wrong build stamp would ask to delete the saves as
+// soon as the game is whole again).
+TEST(Advrun, DefaultsThatCannotBeBuiltWriteNoSystemData) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string replacement;  // empty: the file is removed
+  };
+  const Case cases[] = {
+      {"no Text.dat", "Text.dat", ""},
+      {"no File.dat", "File.dat", ""},
+      {"no Script.src", "Script.src", ""},
+      {"a refused Script.src", "Script.src", std::string("Sv20\x65\0\0\0", 8)},
+  };
+  for (const Case& c : cases) {
+    GameRun run;
+    if (c.replacement.empty())
+      fs::remove(run.game() + "/" + c.file);
+    else
+      WriteFile(run.game() + "/" + c.file, c.replacement);
+    EXPECT_EQ(run.Run(), 0) << c.name;
+    EXPECT_FALSE(fs::exists(run.save() + "/system.dat")) << c.name << "\n" << run.output();
+    EXPECT_FALSE(fs::exists(run.save() + "/access.dat")) << c.name;
+    EXPECT_TRUE(Has(run.output(), "システムファイルの作成に失敗。")) << c.name << "\n" << run.output();
+  }
+}
+
 TEST(Advrun, SecondInstance) {
   for (const char* comments : {"Test", "Test -BOOT2SKIP"}) {
     GameRun run(GameSpec{.product = std::string("Lock ") + comments, .comments = comments});
