@@ -143,14 +143,15 @@ int AdvSlotCopy(int32_t to, int32_t from) {
   return 1;
 }
 
+// The file is changed in place: only the save folder's own regular file, never a link's target.
 int AdvSlotLock(int32_t slot, int32_t value) {
   const std::string path = AdvSlotPath(slot);
-  std::vector<uint8_t> file;
+  std::string file;
   adv::os::FileTimes times;
   const int fd = adv::os::open_read(path.c_str());
   const bool timed = fd >= 0 && adv::os::get_file_times(fd, &times);
   if (fd >= 0) adv::os::close_file(fd);
-  if (!timed || AdvSlotFileLoad(path, &file) != ADV_PEEK_OK || file.size() < 4 ||
+  if (!timed || !adv::os::read_own_file(path.c_str(), &file) || file.size() < 4 ||
       !AdvSaveWriteFile(path.c_str(), (std::memcpy(file.data(), &value, 4), file.data()), file.size())) {
     KuvDebugPrintf(KUV_LOG_TRACE, 0, "save_lock not open SaveFileNo(%d)", slot);
     return 0;

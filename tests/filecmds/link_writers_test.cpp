@@ -86,12 +86,12 @@ const Writer kWriters[] = {
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> tree;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    std::string contents = "<folder>";
-    if (e.is_regular_file()) {
+    std::string contents = e.is_symlink() ? "<link>" : "<folder>";
+    if (!e.is_symlink() && e.is_regular_file()) {
       std::ifstream in(e.path(), std::ios::binary);
       contents.assign(std::istreambuf_iterator<char>(in), {});
     }
-    tree[fs::relative(e.path(), root).string()] = contents;
+    tree[e.path().lexically_relative(root).string()] = contents;
   }
   return tree;
 }
@@ -119,7 +119,7 @@ std::unique_ptr<WriterRun> RunWriters(void (*prepare)(const fs::path& save, cons
   run->save = run->game.game().parent_path() / "save";
   run->outside = run->game.game().parent_path() / "outside";
   fs::create_directories(run->outside / "folder");
-  std::ofstream(run->outside / "victim.txt") << "precious";
+  std::ofstream(run->outside / "victim.txt") << "head precious";
   prepare(run->save, run->outside, target);
   return run;
 }
@@ -148,6 +148,9 @@ TEST(LinkWriters, NothingOutsideTheSaveFolderChanges) {
     const auto before = Tree(run->outside);
     ASSERT_EQ(run->game.Run(4, 32, 24, {}).started, 1) << kind.what;
     EXPECT_EQ(Tree(run->outside), before) << kind.what;
+    // Nor does a writer that changes a file in place copy what a link leads to into the folder.
+    for (const auto& [name, contents] : Tree(run->save))
+      EXPECT_EQ(contents.find("precious"), std::string::npos) << name << " with a link to " << kind.what;
     for (const Writer& w : kWriters) {
       const fs::path entry = run->save / w.name;
       // The entry is the link as it was, or a file of the save folder's own that replaced it.
