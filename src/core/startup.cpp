@@ -207,11 +207,11 @@ int AdvStartupRun(const AdvStartupHooks& hooks) {
   KuvFileSetSaveFolder(AdvSaveFolderPath);
   adv::os::set_save_folder(AdvSaveFolderPath);
 
-  int lock = -1;
-  if (!AdvAllowSecondInstance) {
-    lock = adv::os::instance_lock_acquire(AdvProductName);
-    if (lock == adv::os::kInstanceHeldElsewhere) return 1;
-  }
+  // Taken also when a second instance is allowed: the run that holds it is the only one that
+  // mends what a crashed run left in the save folder.
+  int lock = adv::os::instance_lock_acquire(AdvProductName);
+  if (lock == adv::os::kInstanceHeldElsewhere && !AdvAllowSecondInstance) return 1;
+  if (lock >= 0) AdvSaveFolderRecover();
 
   KuvInitParams params{};
   FillParameters(&params);

@@ -214,6 +214,12 @@ bool path_exists(const char* path) {
   return path && *path && stat_path(path, &st);
 }
 
+bool same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  return a && b && *a && *b && stat_path(a, &sa) && stat_path(b, &sb) && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 bool is_directory(const char* path) {
   struct stat st;
   return path && *path && stat_path(path, &st) && S_ISDIR(st.st_mode);

@@ -43,6 +43,8 @@ bool move_file(const char* from, const char* to);
 bool copy_file(const char* from, const char* to, bool fail_if_exists);
 bool delete_file(const char* path);         // a file, never a folder
 bool path_exists(const char* path);
+// True when both paths exist and name the same file (hard links of one file included).
+bool same_file(const char* a, const char* b);
 bool is_directory(const char* path);
 bool create_directory(const char* path);    // one level; fails when it exists already
 

@@ -23,8 +23,6 @@ uint32_t WordAt(const std::vector<uint8_t>& file, size_t offset) {
   return v;
 }
 
-std::string TempPath() { return std::string(AdvSaveFolderPath) + "/save_tmp.dat"; }
-
 bool Exists(const std::string& path) { return adv::os::path_exists(path.c_str()); }
 
 }  // namespace
@@ -103,34 +101,6 @@ int AdvSlotDelete(int32_t slot) {
   if (ok && AdvNewestSlot() == slot) AdvNewestSlot() = -1;
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "delete_file %s", path.c_str());
   return ok ? 1 : 0;
-}
-
-// Swaps the two files through save_tmp.dat; a step that fails puts every file back where it was.
-// Slot A's file is not moved when A is -1 (continue.dat only receives B's file).
-int AdvSlotMove(int32_t a, int32_t b) {
-  const std::string pa = AdvSlotPath(a), pb = AdvSlotPath(b), tmp = TempPath();
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "move_file %s, %s", pa.c_str(), pb.c_str());
-  if (Exists(tmp)) {
-    KuvDebugPrintf(KUV_LOG_ERROR, 0, "move_file : %s is in the way; nothing moved", tmp.c_str());
-    return 0;
-  }
-  const bool has_b = Exists(pb), has_a = a != -1 && Exists(pa);
-  if (has_b && !AdvSaveMoveFile(pb.c_str(), tmp.c_str())) return 0;
-  if (has_a && !AdvSaveMoveFile(pa.c_str(), pb.c_str())) {
-    if (has_b) AdvSaveMoveFile(tmp.c_str(), pb.c_str());
-    return 0;
-  }
-  if (has_b && !AdvSaveMoveFile(tmp.c_str(), pa.c_str())) {
-    if (has_a) AdvSaveMoveFile(pb.c_str(), pa.c_str());
-    AdvSaveMoveFile(tmp.c_str(), pb.c_str());
-    return 0;
-  }
-  int32_t& newest = AdvNewestSlot();
-  if (newest == b)
-    newest = a;
-  else if (newest == a)
-    newest = b;
-  return (has_a && has_b) ? 1 : 0;
 }
 
 int AdvSlotCopy(int32_t to, int32_t from) {

@@ -253,6 +253,29 @@ TEST(Advrun, DefaultsThatCannotBeBuiltWriteNoSystemData) {
   }
 }
 
+// A run killed in the middle of a slot swap and of two writes: the next start finishes the swap
+// its journal records and removes the unfinished temporary files, and nothing else.
+TEST(Advrun, StartUpMendsWhatAKilledRunLeft) {
+  GameRun run;
+  fs::create_directories(run.save());
+  const std::string save = run.save() + "/";
+  WriteFile(save + "save_swap.dat", std::string("swap\x02\0\0\0\x07\0\0\0", 12));
+  WriteFile(save + "save_tmp.dat", std::string("seven"));  // b's file, moved aside
+  WriteFile(save + "save002.dat", std::string("two"));
+  WriteFile(save + "save003.dat.a1B2c3.tmp", std::string("half a save"));
+  WriteFile(save + "notes.backup", std::string("the player's"));
+  WriteFile(save + "notes.txt.abcdef", std::string("the player's too"));
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(ReadFile(save + "save002.dat"), "seven");
+  EXPECT_EQ(ReadFile(save + "save007.dat"), "two");
+  for (const char* gone : {"save_swap.dat", "save_tmp.dat", "save003.dat.a1B2c3.tmp"})
+    EXPECT_FALSE(fs::exists(save + gone)) << gone;
+  EXPECT_EQ(ReadFile(save + "notes.backup"), "the player's");
+  EXPECT_EQ(ReadFile(save + "notes.txt.abcdef"), "the player's too");
+  for (const fs::directory_entry& e : fs::directory_iterator(run.save()))
+    EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();  // the run's own writes finished too
+}
+
 TEST(Advrun, SecondInstance) {
   for (const char* comments : {"Test", "Test -BOOT2SKIP"}) {
     GameRun run(GameSpec{.product = std::string("Lock ") + comments, .comments = comments});
