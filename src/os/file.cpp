@@ -88,6 +88,20 @@ void split_last(std::string_view path, std::string* folder, std::string* last) {
   }
 }
 
+// Appends the rest of the file to CONTENTS and closes it; false on a read error.
+bool read_and_close(int fd, std::string* contents) {
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const int64_t got = read_file(fd, buffer, sizeof buffer);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    contents->append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return ok;
+}
+
 bool copy_contents(int in, int out) {
   char buffer[65536];
   for (;;) {
@@ -260,16 +274,7 @@ bool read_whole_file(const char* path, std::string* contents) {
   const int fd = open_read(path);
   if (fd < 0) return false;
   contents->clear();
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const int64_t got = read_file(fd, buffer, sizeof buffer);
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    contents->append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return ok;
+  return read_and_close(fd, contents);
 }
 
 namespace {
@@ -394,16 +399,7 @@ bool read_own_file(const char* path, std::string* contents) {
   contents->clear();
   const int fd = open_own(path, O_RDONLY);
   if (fd < 0) return errno == ENOENT;
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const int64_t got = read_file(fd, buffer, sizeof buffer);
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    contents->append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return ok;
+  return read_and_close(fd, contents);
 }
 
 }  // namespace adv::os
