@@ -1,5 +1,6 @@
 #include "kuv/backend/sdl/debug_window.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kuv/core/log.h"
@@ -28,13 +29,32 @@ uint32_t event_window(const SDL_Event& e) {
   }
 }
 
+// Right of the game window when the display has room there, else left of it, else at the
+// display's right edge.
+void beside(SDL_Window* game, int* x, int* y) {
+  *x = *y = SDL_WINDOWPOS_UNDEFINED;
+  SDL_Rect bounds;
+  if (!game || SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(game)), &bounds) != 0) return;
+  int gx = 0, gy = 0, gw = 0, gh = 0;
+  SDL_GetWindowPosition(game, &gx, &gy);
+  SDL_GetWindowSize(game, &gw, &gh);
+  if (gx + gw + 8 + kDebugPanelWidth <= bounds.x + bounds.w)
+    *x = gx + gw + 8;
+  else if (gx - 8 - kDebugPanelWidth >= bounds.x)
+    *x = gx - 8 - kDebugPanelWidth;
+  else
+    *x = std::max(bounds.x, bounds.x + bounds.w - kDebugPanelWidth);
+  *y = std::clamp(gy, bounds.y, std::max(bounds.y, bounds.y + bounds.h - kDebugPanelHeight));
+}
+
 }  // namespace
 
 SdlDebugWindow::~SdlDebugWindow() { close(); }
 
 bool SdlDebugWindow::open() {
-  window_ = SDL_CreateWindow("debug views", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kDebugPanelWidth,
-                             kDebugPanelHeight, SDL_WINDOW_HIDDEN);
+  int x = 0, y = 0;
+  beside(game_, &x, &y);
+  window_ = SDL_CreateWindow("debug views", x, y, kDebugPanelWidth, kDebugPanelHeight, SDL_WINDOW_HIDDEN);
   if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_)
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kDebugPanelWidth,
@@ -96,9 +116,9 @@ void SdlDebugWindow::present() {
   SDL_RenderPresent(renderer_);
 }
 
-std::unique_ptr<SdlDebugWindow> make_sdl_debug_window() {
+std::unique_ptr<SdlDebugWindow> make_sdl_debug_window(SDL_Window* game) {
   if (!options().debug) return nullptr;
-  return std::make_unique<SdlDebugWindow>();
+  return std::make_unique<SdlDebugWindow>(game);
 }
 
 }  // namespace kuv

@@ -9,7 +9,7 @@ namespace kuv {
 
 class SdlDebugWindow {
  public:
-  SdlDebugWindow() = default;
+  explicit SdlDebugWindow(SDL_Window* game) : game_(game) {}
   ~SdlDebugWindow();
   SdlDebugWindow(const SdlDebugWindow&) = delete;
   SdlDebugWindow& operator=(const SdlDebugWindow&) = delete;
@@ -23,6 +23,7 @@ class SdlDebugWindow {
   bool open();
   void close();
 
+  SDL_Window* game_;  // the panel opens beside it
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -32,7 +33,7 @@ class SdlDebugWindow {
   bool failed_ = false;  // the window could not be made: not tried again
 };
 
-// The panel in debug mode, else null.
-std::unique_ptr<SdlDebugWindow> make_sdl_debug_window();
+// The panel of the game window GAME in debug mode, else null.
+std::unique_ptr<SdlDebugWindow> make_sdl_debug_window(SDL_Window* game);
 
 }  // namespace kuv

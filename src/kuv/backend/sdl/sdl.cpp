@@ -85,7 +85,7 @@ class SdlBackend : public Backend {
     last_frame_ = std::chrono::steady_clock::now();
     last_motion_ms_ = SDL_GetTicks();
     touch_set_device(SDL_GetNumTouchDevices() > 0);
-    debug_window_ = make_sdl_debug_window();
+    debug_window_ = make_sdl_debug_window(window_);
     return true;
   }
 
