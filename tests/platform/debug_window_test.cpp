@@ -18,11 +18,6 @@
 
 namespace {
 
-bool HasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
 SDL_Window* PanelWindow() {
   for (Uint32 id = 1; id < 32; ++id) {
     SDL_Window* w = SDL_GetWindowFromID(id);
@@ -96,19 +91,9 @@ int PanelStart() {
 }
 
 TEST(DebugWindow, PanelBesideTheGameWindow) {
-  if (!HasDisplay()) GTEST_SKIP() << "no display";
   g_run = PanelRun();
-  ASSERT_EQ(platform_test::set_command_line({"--debug", "--box-font", "--frames", "40"}), 0);
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.start = PanelStart;
-  ASSERT_EQ(KuvInit(&params), 1);
-  if (!KuvGetWindowHandle()) {
-    KuvUninit();
-    GTEST_SKIP() << "no window could be opened";
-  }
-  KuvRun();
-  KuvUninit();
+  if (!platform_test::run_in_window({"--debug", "--box-font", "--frames", "40"}, PanelStart))
+    GTEST_SKIP() << "no display or no window";
   ASSERT_TRUE(g_run.panel_seen);
   EXPECT_FALSE(g_run.game_saw_click);
   const auto& dump = g_run.dump_after_click;
@@ -144,29 +129,19 @@ int DialogStart() {
 
 // SDL has its window, but GTK is sent to a display server that is not there.
 TEST(DebugWindow, FileDialogWhoseChooserCannotStartIsCancelled) {
-  if (!HasDisplay()) GTEST_SKIP() << "no display";
   const std::string log = platform_test::temp_folder() + "/log.txt";
   setenv("GDK_BACKEND", "wayland", 1);
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const std::string saved_wayland = wayland ? wayland : "";
   setenv("WAYLAND_DISPLAY", "no-such-wayland-display", 1);
-  ASSERT_EQ(platform_test::set_command_line({"--frames", "3", "--file", "/tmp/never.txt", "--log", log}), 0);
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.start = DialogStart;
-  const int started = KuvInit(&params);
-  const bool window = started && KuvGetWindowHandle();
-  if (started) {
-    KuvRun();
-    KuvUninit();
-  }
+  const bool ran =
+      platform_test::run_in_window({"--frames", "3", "--file", "/tmp/never.txt", "--log", log}, DialogStart);
   unsetenv("GDK_BACKEND");
   if (wayland)
     setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
   else
     unsetenv("WAYLAND_DISPLAY");
-  ASSERT_EQ(started, 1);
-  if (!window) GTEST_SKIP() << "no window could be opened";
+  if (!ran) GTEST_SKIP() << "no display or no window";
   EXPECT_EQ(g_dialog_result, 0);
   EXPECT_EQ(g_dialog_chosen, "");  // --file answers headless runs only
   const std::string text = platform_test::read_text(log);

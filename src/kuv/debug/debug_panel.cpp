@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kuv/text/font_state.h"
 #include "platform/font.h"
 
 namespace kuv {
@@ -44,26 +45,6 @@ int text_width(const std::string& cp932) {
   return w;
 }
 
-// The font state of whoever drew before, put back when the panel is done.
-class SavedFont {
- public:
-  SavedFont()
-      : size_(KuvFontSetFontSize(kFontSize)), type_(KuvFontSetType(0)), effect_(KuvFontSetEffect(0)) {
-    KuvFontGetColor(&colour_, &edge_);
-  }
-  ~SavedFont() {
-    KuvFontSetFontSize(size_);
-    KuvFontSetType(type_);
-    KuvFontSetEffect(effect_);
-    KuvFontSetColor(colour_, edge_);
-  }
-  SavedFont(const SavedFont&) = delete;
-  SavedFont& operator=(const SavedFont&) = delete;
-
- private:
-  int32_t size_, type_, effect_;
-  uint32_t colour_ = 0, edge_ = 0;
-};
 
 std::vector<DebugTabSpan> draw_tabs(const DebugPanelContent& content, uint32_t* pixels, int width, int height) {
   std::vector<DebugTabSpan> spans;
@@ -102,7 +83,10 @@ int debug_panel_rows(int height) { return std::max(0, (height - kTop - 4) / kLin
 std::vector<DebugTabSpan> debug_panel_draw(const DebugPanelContent& content, uint32_t* pixels, int width,
                                            int height) {
   if (!pixels || width <= 0 || height <= 0) return {};
-  SavedFont saved;
+  FontStateKeeper saved;
+  KuvFontSetFontSize(kFontSize);
+  KuvFontSetType(0);
+  KuvFontSetEffect(0);
   fill(pixels, width, height, 0, 0, width, height, kBackground);
   std::vector<DebugTabSpan> spans = draw_tabs(content, pixels, width, height);
   text(pixels, width, height, content.heading, kMargin, kTabHeight + 4, kHeadingText);
