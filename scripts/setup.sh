@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
+  # demo assets: the movie
+  ffmpeg
 )
 
 missing=()
