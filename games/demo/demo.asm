@@ -59,9 +59,7 @@ title_menu: call system_btn_enable, r1, 0xFFFF, 0
         call btn_set_ex, r1, 4, 2, f"btn_config", menu_click, 0, 0, 0, 480, 474, 0, 0, 320, 64
         call btn_set_ex, r1, 4, 3, f"btn_exit", menu_click, 0, 0, 0, 480, 546, 0, 0, 320, 64
         call run, r1, 0, 600, 0
-        mov r21, 0
-title_wait: call wait_frame, r1
-        jz title_wait, r21
+        gosub menu_wait
         mov r2, r22
         jz new_game, r2
         sub r2, 1
@@ -311,6 +309,13 @@ close_menu: call btn_uninit, r1, 4
         gosub bind_keys
         ret
 
+; Waits for a click or a key of a screen (r21), then clears it; r22 tells which.
+menu_wait: mov r21, 0
+menu_wait_frame: call wait_frame, r1
+        jz menu_wait_frame, r21
+        mov r21, 0
+        ret
+
 ; Handlers of the screens: a click on a button of group 4, the right button, the wheel.
 menu_click: call btn_get_push, r22, 4
         mov r21, 1
@@ -348,10 +353,7 @@ slot_veil_done: call sp_set_ex, r1, f"#00000000", 101, 0, 0, 0
         call btn_set_ex, r1, 4, 2, f"slot3", menu_click, 0, 0, 0, 140, 460, 0, 0, 1000, 150
         call btn_set_ex, r1, 4, 3, f"btn_back", menu_click, 0, 0, 0, 1020, 640, 0, 0, 200, 56
         call run, r1, 0, 200, 0
-        mov r21, 0
-slot_wait: call wait_frame, r1
-        jz slot_wait, r21
-        mov r21, 0
+slot_wait: gosub menu_wait
         mov r23, r22
         sub r23, 3
         jz slot_leave, r23
@@ -439,10 +441,7 @@ config: gosub open_menu
         call voice_get_volume, r23
         call btn_slide_set, r1, 4, 2, 400, 0, r23
         call run, r1, 0, 300, 0
-        mov r21, 0
-config_wait: call wait_frame, r1
-        jz config_wait, r21
-        mov r21, 0
+config_wait: gosub menu_wait
         mov r23, r22
         sub r23, 3
         jz config_leave, r23
