@@ -379,6 +379,7 @@ Canvas NamePanel() {
   Canvas c = Veil("NAME", 0.7);
   c.RoundRect(400, 250, 880, 520, 24, Hex(0xFFFFFF, 0.5));
   c.RoundRect(404, 254, 876, 516, 21, Hex(0x1A2340, 0.9));
+  Lettering(c, "YOUR NAME", 640, 294, 3, Hex(0xFFE0A0));
   return c;
 }
 
