@@ -160,11 +160,17 @@ uint32_t NextCall(AdvContext* c) {
   return 0;
 }
 
-int BadBlock(AdvContext* c, const char8_t* text) {
+// A refused block takes the choices it had built with it, so none stays on screen for good.
+int RefuseBlock(AdvContext* c) {
+  AdvSelectReleaseAllSprites(c);
   c->select.lCount = 0;
+  return 0;
+}
+
+int BadBlock(AdvContext* c, const char8_t* text) {
   const AdvSjisText line(text);
   KuvDebugPrintf(KUV_LOG_ERROR, 0, line.c_str(), static_cast<int>(c->vm.scriptPoint));
-  return 0;
+  return RefuseBlock(c);
 }
 
 void OpenBlock(AdvContext* c, int built) {
@@ -191,7 +197,7 @@ int CmdSelectBegin(AdvContext* c) {
     }
     if (code != kSelectCode) return BadBlock(c, u8"[%d]select命令の形式に誤りがあります。");
     if (calls == ADV_SELECT_ITEMS) break;
-    if (!ReadChoice(c, &built)) return 0;
+    if (!ReadChoice(c, &built)) return RefuseBlock(c);
   }
   return BadBlock(c, u8"[%d]select命令が多すぎます。");
 }

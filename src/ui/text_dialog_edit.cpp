@@ -50,20 +50,24 @@ std::string LineBreaks(const std::string& text) {
   return out;
 }
 
-// The counter line and whether OK may be pressed. On opening the counter is shown and OK keeps
-// its first state (enabled).
+// The counter line and whether OK may be pressed. On opening only the count is shown and OK keeps
+// its first state (enabled), even for a first text over the maximum: OK then keeps the maximum.
 int Counter(void*, const KuvTextDialog* dialog, char* status, int size) {
   EditDialogState& s = g_edit;
   std::snprintf(s.work, sizeof s.work, "%s", dialog->fields[0].text);
   s.counter = AdvEditTextCount(s.work);
   const bool opening = !s.opened;
   s.opened = true;
+  if (opening) {
+    std::snprintf(status, static_cast<size_t>(size), "%d/%d", s.counter, s.maximum);
+    return 1;
+  }
   if (s.counter > s.maximum) {
     std::snprintf(status, static_cast<size_t>(size), "%d/%d(over %d)", s.counter, s.maximum, s.counter - s.maximum);
     return 0;
   }
   std::snprintf(status, static_cast<size_t>(size), "%d/%d", s.counter, s.maximum);
-  return opening || s.counter > 0;
+  return s.counter > 0;
 }
 
 // OK: the field's text, at most the maximum in bytes, becomes the edit text.
