@@ -25,6 +25,7 @@
 #include "text/message_kinds.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ bool AdvTextFetchName(AdvContext* context, uint32_t operand) {
     AdvHistoryAdd(context, nullptr, ADV_HISTORY_NAME);
     return false;
   }
-  std::snprintf(w.szName, sizeof w.szName, "%s", name.text.c_str());
+  AdvSjisCopyCut(w.szName, sizeof w.szName, name.text.c_str());
   AdvTextColorByName(context, w.szName);
   if (name.text.compare(0, 2, "/n") == 0) {
     const AdvPlayerNameState& player = context->playerName;
@@ -243,7 +244,7 @@ static void DeferredDraw(AdvContext* context) {
   }
   AdvTextDrawName(context, w.dwName);
   AdvTextDrawNew(context, w.dwText);
-  std::snprintf(w.szVoice, sizeof w.szVoice, "%s", AdvSkippedVoiceName());
+  AdvSjisCopyCut(w.szVoice, sizeof w.szVoice, AdvSkippedVoiceName());
   AdvVoiceCallStart(context);
   if (w.szVoice[0]) {
     AdvHistoryAdd(context, w.szVoice, ADV_HISTORY_VOICE);

@@ -24,6 +24,7 @@
 #include "text/text_window.h"
 #include "ui/button.h"
 #include "ui/select.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int BuildChoice(AdvContext* c, int i, const char* image, const AdvText& text, in
   s.lRows[i] = row;
   s.dwFlags[i] = flags;
   char body[ADV_SELECT_TEXT_SIZE] = {};
-  std::snprintf(body, sizeof body, "%s", text.text.c_str());
+  AdvSjisCopyCut(body, sizeof body, text.text.c_str());
   const KuvHandle label = KuvSpriteCreateText(KuvRenderGetActive(), body, Priority(c), -1);
   if (!label) {
     static const AdvSjisText kLine(u8"select CreateText 失敗[%s]");

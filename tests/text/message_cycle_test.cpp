@@ -232,7 +232,9 @@ TEST_P(ClickAfterTextW, WaitClickTakesTheLatchedClick) {
   EngineFrame(3);  // wait_click, the end of the click wait, the script going on
   EXPECT_FALSE(AdvTextRevealDoneIs());  // wait_click took both end marks
   EXPECT_EQ(machine_->reg(5), clicked ? 7 : 0);
-  if (!clicked) EXPECT_TRUE(state() & ADV_TEXT_CLICK_WAIT);
+  if (!clicked) {
+    EXPECT_TRUE(state() & ADV_TEXT_CLICK_WAIT);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ClickAfterTextW, testing::Bool(),
