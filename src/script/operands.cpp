@@ -1,6 +1,7 @@
 #include "script/operands.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/access_data.h"
 #include "core/context.h"
@@ -74,17 +75,29 @@ void AdvGetText(AdvContext* context, void* destination, uint32_t value, size_t c
   if (whole > capacity - 5) AdvSjisCopyCut(reinterpret_cast<char*>(out + 4), capacity - 4, source, whole);
 }
 
+std::string AdvFileNameFull(AdvContext* context, uint32_t value) {
+  if (value == ADV_OPERAND_NONE) return {};
+  if (value & ADV_OPERAND_STRING_BIT) {
+    const uint32_t n = value & ~ADV_OPERAND_STRING_BIT;
+    if (n == ADV_OPERAND_NONE) return {};
+    std::string name = AdvGetVarString(context, n);
+    if (name.compare(0, 4, "http") != 0) UpperCaseName(name.data(), name.size());
+    return name;
+  }
+  const AdvScriptTables& t = context->tables;
+  const uint64_t offset = ADV_TABLE_HEADER_SIZE + uint64_t(value) * ADV_FILE_RECORD_SIZE;
+  if (!t.fileList || offset + ADV_FILE_RECORD_SIZE > t.fileListSize) return {};
+  const char* record = reinterpret_cast<const char*>(t.fileList + offset);
+  return std::string(record, strnlen(record, ADV_FILE_RECORD_SIZE));
+}
+
 void AdvGetFileName(AdvContext* context, char destination[32], uint32_t value, bool mark) {
   std::memset(destination, 0, 32);
   if (value == ADV_OPERAND_NONE) return;
   if (value & ADV_OPERAND_STRING_BIT) {
-    uint32_t n = value & ~ADV_OPERAND_STRING_BIT;
-    if (n == ADV_OPERAND_NONE) return;
     // Longer names are cut to the 31 bytes the buffer holds, never half a character.
-    AdvSjisCopyCut(destination, 32, AdvGetVarString(context, n));
-    if (std::strncmp(destination, "http", 4) == 0) return;
-    UpperCaseName(destination, 32);
-    if (mark && destination[0]) MarkName(context, destination);
+    AdvSjisCopyCut(destination, 32, AdvFileNameFull(context, value).c_str());
+    if (mark && destination[0] && std::strncmp(destination, "http", 4) != 0) MarkName(context, destination);
     return;
   }
   const AdvScriptTables& t = context->tables;

@@ -232,7 +232,9 @@ static bool SceneSkipStopUnread(AdvContext* context, const AdvMessageKind& kind,
 
 static void DeferredShow(AdvContext* context);
 
-static void DeferredDraw(AdvContext* context) {
+// VOICE_LINE is the log line of the voice: "text* : voice %s" for a voice passed over at once,
+// "text : voice %s" for one the work thread loaded.
+static void DeferredDraw(AdvContext* context, const char* voice_line) {
   AdvTextWindow& w = context->textWindow;
   const bool nKind = (g_pending.flags & ADV_TEXT_KIND_N) != 0;
   w.szText[0] = 0;
@@ -248,7 +250,7 @@ static void DeferredDraw(AdvContext* context) {
   AdvVoiceCallStart(context);
   if (w.szVoice[0]) {
     AdvHistoryAdd(context, w.szVoice, ADV_HISTORY_VOICE);
-    KuvDebugPrintf(KUV_LOG_TRACE, 0, "text* : voice %s", w.szVoice);
+    KuvDebugPrintf(KUV_LOG_TRACE, 0, voice_line, w.szVoice);
     w.dwContent |= ADV_TEXT_HAS_VOICE;
   }
   DeferredShow(context);
@@ -257,7 +259,7 @@ static void DeferredDraw(AdvContext* context) {
 static void DeferredPoll(AdvContext* context) {
   if (!AdvTextVoiceWorkerDone(context)) return;
   vm_step_hook = nullptr;
-  DeferredDraw(context);
+  DeferredDraw(context, "text : voice %s");
 }
 
 static void DeferredShow(AdvContext* context) {
@@ -303,7 +305,7 @@ static int DeferredVoice(AdvContext* context, const AdvMessageKind& kind, uint32
     vm_step_hook = DeferredPoll;
     return 1;
   }
-  DeferredDraw(context);
+  DeferredDraw(context, "text* : voice %s");
   return 1;
 }
 
