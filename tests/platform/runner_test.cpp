@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 #include "platform/platform_run.h"
@@ -19,27 +18,17 @@ namespace {
 
 const std::string kAdvrun = std::string(ADV_BINARY_DIR) + "/advrun";
 
-// Runs PROGRAM with ARGS (no shell), its output into OUTPUT; returns the exit code. With
-// RUNTIME_DIR the child keeps its single-instance lock there, apart from other runs of the same game
-// on the machine.
-int run(const std::string& program, const std::vector<std::string>& args, const std::string& output,
-        const std::string& runtime_dir = "") {
+// Runs PROGRAM with ARGS (no shell), its output into OUTPUT; returns the exit code.
+int run(const std::string& program, const std::vector<std::string>& args, const std::string& output) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  std::vector<std::string> variables;
-  for (char** e = environ; *e; ++e)
-    if (runtime_dir.empty() || std::string(*e).rfind("XDG_RUNTIME_DIR=", 0) != 0) variables.emplace_back(*e);
-  if (!runtime_dir.empty()) variables.push_back("XDG_RUNTIME_DIR=" + runtime_dir);
-  std::vector<char*> env;
-  for (std::string& v : variables) env.push_back(v.data());
-  env.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;
@@ -84,7 +73,7 @@ TEST(Runner, DemoPlaysItsScriptedInputHeadless) {
   setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   EXPECT_EQ(run(kAdvrun, {"--headless", "--input", game + "/autoplay.txt", "--screenshot",
                           "60:" + folder + "/frame-60.png", game},
-                out, folder),
+                out),
             0);
   if (old_runtime)
     setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
