@@ -25,6 +25,9 @@ struct Options {
   std::string time;             // --time "YYYY-MM-DD hh:mm:ss": local time
   bool box_font = false;        // --box-font: every glyph a filled cell
   std::string game_folder;      // the folder named on the command line, else "."
+  // Headless, but frames paced at the frame rate and timed by the monotonic clock as in a window
+  // (set by benchmarks; no command-line option).
+  bool window_timing = false;
 };
 
 // The options in force (filled by KuvInit, or by a test).

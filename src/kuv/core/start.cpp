@@ -66,6 +66,9 @@ bool start_backend(const KuvInitParams& params) {
   return backend_slot()->start(params);
 }
 
+// Headless runs have a virtual clock, unless they are timed like a window.
+bool virtual_clock() { return backend()->headless() && !options().window_timing; }
+
 // The OS layer's copy inside this library logs through our log and knows the game folder.
 void configure_os() {
   const Options& o = options();
@@ -191,7 +194,7 @@ extern "C" int KuvInit(KuvInitParams* params) {
     reset_state();
     return 0;
   }
-  clock_start(backend()->headless());
+  clock_start(virtual_clock());
   clock_begin_frame(0);
   configure_os();
   files_start();
