@@ -39,6 +39,14 @@ class HeadlessBackend : public Backend {
     }
     return go_on;
   }
+  bool take_quit(int64_t frame) override {
+    for (size_t i = next_; i < events_.size() && events_[i].frame <= frame; ++i) {
+      if (!events_[i].quit) continue;
+      events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+    return false;
+  }
   void present(const Framebuffer&) override {}
   // Frames follow each other at once, or at the frame rate when timed like a window.
   void pace(int frame_rate) override {
