@@ -49,6 +49,16 @@ int StartEngineAndObserver() {
 
 }  // namespace
 
+int32_t SavedSystemMemory(const std::filesystem::path& save_folder, int n) {
+  std::ifstream in(save_folder / "system.dat", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t at = 3762 + 4 * static_cast<size_t>(n);  // SystemMemory starts at byte 3762
+  if (bytes.size() < at + 4) return -1;
+  int32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
 int GameResult::count(std::string_view text) const {
   int n = 0;
   for (const std::string& line : log) n += line.find(text) != std::string::npos;

@@ -42,6 +42,9 @@ struct GameResult {
   bool has(std::string_view text) const { return count(text) > 0; }
 };
 
+// SystemMemory[N] as system.dat in SAVE_FOLDER holds it; -1 when the file is missing or short.
+int32_t SavedSystemMemory(const std::filesystem::path& save_folder, int n);
+
 // A game folder with the program's five files and a save folder beside them.
 class GameFolder {
  public:
