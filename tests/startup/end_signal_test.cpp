@@ -14,28 +14,16 @@
 
 namespace {
 
-using advasm::imm;
-using advasm::reg;
 using startup_test::GameRun;
 using startup_test::GameSpec;
 using startup_test::ReadFile;
 
 namespace fs = std::filesystem;
 
-// Spins from the first frame; the end label sets SystemMemory[20] := 7.
+// The never-yielding script of the test support, with the game's build stamp.
 void WriteSpinningScript(const GameRun& run) {
-  advasm::Program p;
+  advasm::Program p = advtest::NeverYielding();
   p.set_stamp(100);
-  advasm::Label last = p.label();
-  advasm::Label spin = p.label();
-  p.call("set_last_process", 0, {last});
-  p.bind(spin);
-  p.add(reg(0), imm(1));
-  p.jmp(spin);
-  p.bind(last);
-  p.mov(reg(5), imm(20));
-  p.mov(advasm::sys(5), imm(7));
-  p.ret();
   p.write(run.game());
 }
 
