@@ -58,16 +58,6 @@ int64_t JumpTarget(const AdvDecodedCode& d, uint32_t n, size_t entries) {
 
 AdvDecodedOp Other() { return AdvDecodedOp{ADV_DK_OTHER, 0, 0, 0}; }
 
-// Words of each operation, the instruction word included.
-uint32_t Length(uint32_t op) {
-  switch (op) {
-    case ADV_OP_NOP: case ADV_OP_END: case ADV_OP_RET: case ADV_OP_RESET: return 1;
-    case ADV_OP_JMP: case ADV_OP_GOSUB: case ADV_OP_LNOT: case ADV_OP_NEG: case ADV_OP_POP:
-    case ADV_OP_PUSH: case ADV_OP_ENTER: case ADV_OP_LEAVE: return 2;
-    default: return 3;
-  }
-}
-
 // The slot of a command's handler in the group table, or null when the code has none; the
 // handler itself is read from the slot when the call runs.
 const AdvCommandHandler* HandlerSlot(uint32_t code) {
@@ -100,7 +90,7 @@ AdvDecodedOp Decode(const AdvContext* c, const AdvDecodedCode& d, uint32_t i, si
   if (op < ADV_CORE_OP_FIRST || op > ADV_CORE_OP_LAST) return Other();
   // An instruction whose words run past the end of the code is left to the table handlers,
   // which read every word with a check.
-  const uint32_t words = Length(op);
+  const uint32_t words = 1 + AdvCoreOpFind(op)->words;
   if (uint64_t(i + words) * 4 > d.size) return Other();
   const uint32_t w1 = words > 1 ? WordAt(d, i + 1) : 0;
   const uint32_t w2 = words > 2 ? WordAt(d, i + 2) : 0;
