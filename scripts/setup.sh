@@ -19,6 +19,8 @@ PACKAGES=(
   libgtk-3-dev
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
+  # demo assets: the movie
+  ffmpeg
 )
 
 missing=()
