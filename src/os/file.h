@@ -84,5 +84,8 @@ bool append_own_file(const char* path, const void* data, size_t size);
 bool empty_own_file(const char* path);
 // Reads the file whole; a missing file reads as empty.
 bool read_own_file(const char* path, std::string* contents);
+// Whether a file could be created (or replaced) at PATH, as CreateFileA with CREATE_ALWAYS would
+// be: its folder exists and takes new files, and no folder stands in its place.
+bool can_create_file(const char* path);
 
 }  // namespace adv::os
