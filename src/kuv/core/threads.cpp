@@ -296,8 +296,10 @@ void give_work_thread_a_turn() {
   s.turn_offers = 0;
   s.changed.notify_all();
   auto idle = [&] { return (!s.job_running && s.jobs.empty()) || s.worker_parked || s.worker_in_window_job; };
-  // A job that does not take the lock soon (one that only loads) does not hold the frames up.
-  s.changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return s.turn_started || !s.turn_open || idle(); });
+  // A job takes the lock or ends within its turn, so that the frame it reaches does not depend on
+  // how busy the machine is; the bound only keeps a job that never takes it from stopping the
+  // frames for good.
+  s.changed.wait_for(lock, std::chrono::seconds(2), [&] { return s.turn_started || !s.turn_open || idle(); });
   if (s.turn_started) s.changed.wait(lock, [&] { return !s.turn_open || idle(); });
   s.turn_open = false;
 }
