@@ -8,14 +8,19 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4 libpixman-1-dev
+  luajit
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
   # platform library
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   libvorbis-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  # the file chooser of the platform library
+  libgtk-3-dev
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
+  # demo assets: the movie
+  ffmpeg
 )
 
 missing=()

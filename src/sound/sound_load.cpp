@@ -14,6 +14,7 @@
 #include "script/script_tables.h"
 #include "ui/button.h"
 #include "util/int32.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -124,9 +125,7 @@ int32_t AdvSoundSkipFade(AdvContext* context, int32_t ms) {
 }
 
 void AdvSoundNameCopy(char (&dst)[ADV_SOUND_NAME], const char* src) {
-  const size_t n = strnlen(src, ADV_SOUND_NAME - 1);
-  std::memcpy(dst, src, n);
-  std::memset(dst + n, 0, ADV_SOUND_NAME - n);
+  AdvSjisCopyCut(dst, ADV_SOUND_NAME, src);
 }
 
 bool AdvSoundPrefixIs(const char* name, const char* prefix) {

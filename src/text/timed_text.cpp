@@ -18,6 +18,7 @@
 #include "text/text_peers.h"
 #include "text/window_parts.h"
 #include "util/int32.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ int CmdTextTimeTaskCreate(AdvContext* context) {
   }
   w.hTimedTask = task;
   auto* d = static_cast<AdvTextTimeCheckData*>(KuvTaskGetTaskData(task));
-  std::snprintf(d->szText, sizeof d->szText, "%s", text.text.c_str());
+  AdvSjisCopyCut(d->szText, sizeof d->szText, text.text.c_str());
   d->lX = x;
   d->lY = y;
   d->wFontSize = static_cast<uint16_t>(KuvFontGetFontSize());

@@ -11,6 +11,7 @@
 
 #include "kuv/core/backend.h"
 #include "kuv/core/clock.h"
+#include "kuv/core/end_request.h"
 #include "kuv/core/harness.h"
 #include "kuv/core/hooks.h"
 #include "kuv/core/lists_internal.h"
@@ -20,6 +21,8 @@
 #include "kuv/core/platform_state.h"
 #include "kuv/core/tasks.h"
 #include "kuv/core/threads.h"
+#include "kuv/debug/debug_views.h"
+#include "kuv/files/file_dialog.h"
 #include "kuv/files/files.h"
 #include "kuv/input/input.h"
 #include "kuv/text/text.h"
@@ -69,6 +72,9 @@ bool start_backend(const KuvInitParams& params) {
   return backend_slot()->start(params);
 }
 
+// Headless runs have a virtual clock, unless they are timed like a window.
+bool virtual_clock() { return backend()->headless() && !options().window_timing; }
+
 // The OS layer's copy inside this library logs through our log and knows the game folder.
 void configure_os() {
   const Options& o = options();
@@ -112,7 +118,7 @@ void run_frame(int64_t frame) {
   if (!backend()->pump_events(frame)) request_end();
   input_begin_frame(KuvtimeGetTime());
   run_window_jobs();
-  KuvRenderLockEnter();
+  frame_lock_enter();
   text_fields_advance();
   if (!end_requested()) tasks_run_frame();
   movie_advance(clock_now_us());
@@ -123,17 +129,19 @@ void run_frame(int64_t frame) {
   } else {
     render_advance();
   }
-  KuvRenderLockLeave();
+  debug_views_frame(frame);
+  frame_lock_leave();
   backend()->present(fb);
   take_screenshots(frame, fb);
   audio_advance(clock_now_us());
-  if (backend()->headless()) give_work_thread_a_turn();
+  if (virtual_clock()) give_work_thread_a_turn();
   backend()->pace(s.frame_rate);
 }
 
 // The work thread first, so that no job runs while the end callbacks free engine memory.
 void end_tasks() {
   threads_stop();
+  end_callbacks_begin();
   KuvRenderLockEnter();
   tasks_end_all();
   KuvRenderLockLeave();
@@ -143,7 +151,7 @@ void end_tasks() {
 // KEEP_FACES the text room keeps the system faces it opened (opening them is by far the slowest
 // step of a start) and only goes back to its start state.
 void start_rooms(const KuvInitParams& p, bool keep_faces) {
-  clock_start(backend()->headless());
+  clock_start(virtual_clock());
   clock_begin_frame(0);
   configure_os();
   files_start();
@@ -179,7 +187,10 @@ void reset_state() {
   input_reset();
   platform() = PlatformState();
   options_reset();
+  end_signals_restore();
   log_stop();
+  debug_views_reset();
+  file_dialog_reset();
 }
 
 }  // namespace
@@ -200,9 +211,13 @@ bool restart_run(KuvHandle task) {
   PlatformState& s = platform();
   if (!s.running) return false;
   threads_stop();
+  // The end callback ends as at the end of a run: a script it runs stops after a frame's worth.
+  end_callbacks_begin();
   KuvRenderLockEnter();
   const bool live = task_restart(task);
   KuvRenderLockLeave();
+  end_signals_restore();
+  end_signals_install();
   stop_rooms_but_backend(true);
   lists_reset();
   input_reset();
@@ -215,7 +230,7 @@ bool restart_run(KuvHandle task) {
   s.window_mode = params.full_screen ? 1 : 0;
   cancel_end();
   start_rooms(s.params, true);
-  threads_start();
+  threads_start(virtual_clock());
   return live;
 }
 
@@ -258,11 +273,15 @@ extern "C" int KuvInit(KuvInitParams* params) {
   }
   if (!params) return 0;
   log_start();
+  debug_views_reset();
+  file_dialog_reset();
   random_seed(options().seed);
   s.params = *params;
   fill_sizes(s.params);
   s.frame_rate = s.params.frame_rate != 0 ? s.params.frame_rate : 60;
   s.window_mode = s.params.full_screen ? 1 : 0;
+  // Before the window's library starts, so that it leaves the signals to us.
+  end_signals_install();
   if (!start_backend(s.params)) {
     log_line(0, "KuvInit: the backend did not start");
     stop_rooms();
@@ -270,7 +289,7 @@ extern "C" int KuvInit(KuvInitParams* params) {
     return 0;
   }
   start_rooms(s.params, false);
-  threads_start();
+  threads_start(virtual_clock());
   s.running = true;
   if (s.params.title) KuvWindowSetTitle(s.params.title);
   KuvRenderLockEnter();
