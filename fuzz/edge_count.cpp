@@ -1,5 +1,5 @@
-// Built without coverage instrumentation (fuzz/CMakeLists.txt): the scan must not feed the
-// counters or the comparison tracing it reads.
+// Built without coverage instrumentation and without the sanitizers (fuzz/CMakeLists.txt): the
+// scan runs after every frame and must not feed the counters or the comparison tracing it reads.
 #include "edge_count.h"
 
 #include <cstdint>

@@ -27,10 +27,9 @@ namespace fuzz {
 
 class EngineHarness {
  public:
-  // The harness of the process, started at first use on a WIDTH x HEIGHT headless screen.
-  // FIRST_FRAME and END are the engine task's callbacks (the engine's own by default).
-  static EngineHarness& Get(KuvTaskProc first_frame = AdvMainTaskFirstFrame, KuvTaskProc end = AdvMainTaskEnd) {
-    static EngineHarness harness(first_frame, end);
+  // The harness of the process, started at first use on a small headless screen.
+  static EngineHarness& Get() {
+    static EngineHarness harness;
     return harness;
   }
   EngineHarness(const EngineHarness&) = delete;
@@ -96,8 +95,7 @@ class EngineHarness {
   }
 
  private:
-  EngineHarness(KuvTaskProc first_frame, KuvTaskProc end)
-      : game_(ScratchFolder() / "game"), save_(ScratchFolder() / "save") {
+  EngineHarness() : game_(ScratchFolder() / "game"), save_(ScratchFolder() / "save") {
     QuietLog();
     std::error_code ignored;
     std::filesystem::create_directories(game_, ignored);
@@ -112,8 +110,6 @@ class EngineHarness {
     std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", save_.c_str());
     KuvFileSetSaveFolder(AdvSaveFolderPath);
     kuv::set_compose_every_frame(false);
-    g_first_frame = first_frame;
-    g_end = end;
     KuvInitParams params;
     KuvDefaultCreate(&params);
     params.render_width = params.window_width = kWidth;
@@ -124,14 +120,13 @@ class EngineHarness {
 
   static int StartTask() {
     int ok = 0;
-    g_task = KuvTaskCreate(g_first_frame, g_end, sizeof(AdvTaskData), &ok, 1, 0, "StartFunc");
+    g_task = KuvTaskCreate(AdvMainTaskFirstFrame, AdvMainTaskEnd, sizeof(AdvTaskData), &ok, 1, 0, "StartFunc");
     if (!ok) return 0;
     KuvTaskSetTaskData(g_task);
     return 1;
   }
 
   static constexpr int kWidth = 320, kHeight = 240;
-  static inline KuvTaskProc g_first_frame = nullptr, g_end = nullptr;
   static inline KuvHandle g_task = 0;
   std::filesystem::path game_, save_;
   KuvHandle task_ = 0;

@@ -7,25 +7,20 @@
 // runs until it stops reaching new code (at most 200 frames), the clicks and keys coming in order,
 // each as soon as the run has gone quiet; then the engine is ended and restarted in place.
 //
-// A script may loop without ever yielding (a jump to itself runs on the interpreter's fast path,
-// which nothing outside can stop). Such a run is not a reader fault, so a watchdog ends a frame
-// that lasts longer than a time budget: it asks the platform to end and fills the code with words
-// that are no instruction, so that the interpreter runs off its end and the frame returns.
+// A script may loop without ever yielding. Such a run is not a reader fault, so a watchdog ends a
+// frame that lasts longer than a time budget: it asks the platform to end, which the run loop
+// sees at its next question to the platform (KuvEndRequested, every few thousand steps).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
-#include "core/main_task.h"
-#include "core/task_data.h"
 #include "engine_harness.h"
 #include "fuzz_support.h"
 
@@ -50,19 +45,6 @@ const std::vector<kuv::ScriptedEvent>& Events() {
     return out;
   }();
   return events;
-}
-
-std::atomic<AdvTaskData*> g_task_data{nullptr};
-
-// The engine's first frame, noting where its task data is for the watchdog.
-void FirstFrame(void* task_data) {
-  g_task_data.store(static_cast<AdvTaskData*>(task_data));
-  AdvMainTaskFirstFrame(task_data);
-}
-
-void EndTask(void* task_data) {
-  AdvMainTaskEnd(task_data);
-  g_task_data.store(nullptr);
 }
 
 void WriteParts(const std::filesystem::path& game, const uint8_t* data, size_t size) {
@@ -111,11 +93,7 @@ class Watchdog {
         seen = now_ticks;
         since = now;
       } else if (now - since > budget) {
-        KuvEnd();
-        if (AdvTaskData* data = g_task_data.load()) {
-          AdvVmState& vm = data->ctx.vm;
-          if (vm.code && vm.codeSize) std::memset(vm.code, 0, vm.codeSize);
-        }
+        KuvEnd();  // the run loop asks KuvEndRequested every few thousand steps and stops
       }
     }
   }
@@ -130,7 +108,7 @@ class Watchdog {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::EngineHarness& harness = fuzz::EngineHarness::Get(FirstFrame, EndTask);
+  fuzz::EngineHarness& harness = fuzz::EngineHarness::Get();
   if (!harness.ok()) return 0;
   static Watchdog watchdog(harness);
   WriteParts(harness.game(), data, size);

@@ -9,8 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
-  // One machine for the process, reset before each input as a load resets the engine.
-  static fuzz::SnapshotMachine machine;
+  // One machine for the process, reset before each input as a load resets the engine. It is never
+  // destroyed: at the exit the platform's tables it would release into are gone already.
+  static fuzz::SnapshotMachine& machine = *new fuzz::SnapshotMachine;
   if (!machine.ok()) return 0;
   machine.Reset();
   const std::string slot = AdvSlotPath(1);

@@ -43,6 +43,8 @@ std::unique_ptr<Backend>& backend_slot() {
   return slot;
 }
 
+// Turns of the render lock the work jobs of a run get to finish before restart_run stops the thread.
+constexpr int kRestartJobTurns = 64;
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 
@@ -210,6 +212,9 @@ int64_t run_frames(int64_t count) {
 bool restart_run(KuvHandle task) {
   PlatformState& s = platform();
   if (!s.running) return false;
+  // The work jobs of the run finish first, in turns of the lock as during the frames: stopped
+  // while one waits for the lock, the work thread would be parked there for good.
+  for (int turn = 0; turn < kRestartJobTurns && work_pending(); ++turn) give_work_thread_a_turn();
   threads_stop();
   // The end callback ends as at the end of a run: a script it runs stops after a frame's worth.
   end_callbacks_begin();
