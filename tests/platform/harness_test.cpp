@@ -2,6 +2,8 @@
 // ends the task, starts every room afresh and begins the task again from its first step.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "kuv/core/harness.h"
 #include "kuv/core/options.h"
 #include "platform/all.h"
@@ -80,6 +82,27 @@ TEST_F(Harness, ARestartEndsTheTaskAndBeginsItAgainOnFreshRooms) {
   EXPECT_TRUE(g.zero_at_first);
   EXPECT_EQ(KuvtimeGetTime(), 16u);  // the clock began again: frame 2 starts at 1/60 s
   EXPECT_FALSE(kuv::restart_run(0));
+}
+
+// A work job that needs the render lock when the run ends still gets it and finishes: stopped
+// while it waits, the work thread would be parked in the lock for good, one more with every run.
+std::atomic<int> g_job_done{0};
+
+void LockingJob(void*) {
+  KuvRenderLockEnter();
+  g_job_done.store(1);
+  KuvRenderLockLeave();
+}
+
+TEST_F(Harness, ARestartLetsTheWorkJobsOfTheRunFinish) {
+  ASSERT_EQ(kuv::run_frames(1), 1);
+  g_job_done.store(0);
+  KuvRenderLockEnter();  // as a task step holds it: the job waits for a turn
+  ASSERT_EQ(KuvAttachWorkProcess(LockingJob, nullptr, 0), 1);
+  KuvRenderLockLeave();
+  ASSERT_TRUE(kuv::restart_run(g_task));
+  EXPECT_EQ(g_job_done.load(), 1);
+  EXPECT_EQ(kuv::run_frames(1), 1);
 }
 
 TEST_F(Harness, UncomposedFramesStillEndTheirTransitions) {
