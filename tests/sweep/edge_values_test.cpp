@@ -61,6 +61,10 @@ const EdgeCase kCases[] = {
     {"an auto time for a font of INT_MAX",
      {{"text_init", {INT32_MAX, 1, 1, 1, 1, 1, 1, 1}}, {"text_cat", {0x0FFFFFFF, 0x0FFFFFFF, 0x0FFFFFFF, 0}}},
      std::nullopt},
+    {"a click-wait icon after a window at x INT_MAX with a ruby of INT_MAX",
+     {{"text_init", {24, INT32_MAX, INT32_MAX, 280, 100, 16, 0, INT32_MAX}}, {"text_set_icon_mode", {1}},
+      {"text_w", {0x0FFFFFFF, 0x0FFFFFFF, 0x10000007, 0}}},
+     std::nullopt},
     {"a name field at x 2147483600", {{"player_name_set_begin", {0x0FFFFFFF, 1, 2147483600, 77, 1, 1, 1}}},
      std::nullopt},
 };
