@@ -35,7 +35,7 @@ const Hostile kHostile[] = {
 };
 constexpr int kHostileCount = sizeof kHostile / sizeof kHostile[0];
 
-constexpr int kFramesAfterCall = 2;
+constexpr int kFramesAfterCall = 3;
 constexpr int kFramesAfterLoad = 6;
 constexpr size_t kCommandsPerPart = 24;
 

@@ -65,6 +65,9 @@ const EdgeCase kCases[] = {
      {{"text_init", {24, INT32_MAX, INT32_MAX, 280, 100, 16, 0, INT32_MAX}}, {"text_set_icon_mode", {1}},
       {"text_w", {0x0FFFFFFF, 0x0FFFFFFF, 0x10000007, 0}}},
      std::nullopt},
+    {"a thumbnail of INT_MIN x INT_MIN", {{"save_set_thumbnail_size", {INT32_MIN, INT32_MIN}}}, std::nullopt},
+    {"a backlog page of a window INT_MAX wide",
+     {{"text_init", {24, 16, 20, INT32_MAX, 100, 16, 0, 0}}, {"history_begin", {}}}, std::nullopt},
     {"a name field at x 2147483600", {{"player_name_set_begin", {0x0FFFFFFF, 1, 2147483600, 77, 1, 1, 1}}},
      std::nullopt},
 };
