@@ -314,5 +314,5 @@ void AdvLogNameVoice() {
 
 void AdvTextWindowLineHeightSet(AdvContext* context, int32_t interval) {
   AdvTextWindow& w = context->textWindow;
-  w.mask.lLineHeight = interval + w.lFontSize + AdvTextRubyLine(w.lRubySize);
+  w.mask.lLineHeight = adv::WrapSum({interval, w.lFontSize, AdvTextRubyLine(w.lRubySize)});
 }

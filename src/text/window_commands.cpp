@@ -313,7 +313,7 @@ int CmdTextRedraw(AdvContext* context) {
       AdvTextDrawName(context, w.dwName);
       AdvTextDrawNew(context, w.dwText);
       KuvFontSetColor(w.dwFontColour, w.dwFontEdgeColour);
-      if (w.lpText) AdvGlyphReveal(w.lpText->hSprite, &w.mask, w.lTextLength + 64);
+      if (w.lpText) AdvGlyphReveal(w.lpText->hSprite, &w.mask, adv::WrapAdd(w.lTextLength, 64));
     }
     AdvTextIconPlace(context);
   }
