@@ -66,6 +66,7 @@ const EdgeCase kCases[] = {
       {"text_w", {0x0FFFFFFF, 0x0FFFFFFF, 0x10000007, 0}}},
      std::nullopt},
     {"a thumbnail of INT_MIN x INT_MIN", {{"save_set_thumbnail_size", {INT32_MIN, INT32_MIN}}}, std::nullopt},
+    {"a thumbnail of INT_MAX x INT_MAX", {{"save_set_thumbnail_size", {INT32_MAX, INT32_MAX}}}, std::nullopt},
     {"a backlog page of a window INT_MAX wide",
      {{"text_init", {24, 16, 20, INT32_MAX, 100, 16, 0, 0}}, {"history_begin", {}}}, std::nullopt},
     {"a name field at x 2147483600", {{"player_name_set_begin", {0x0FFFFFFF, 1, 2147483600, 77, 1, 1, 1}}},
