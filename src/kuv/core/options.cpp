@@ -47,6 +47,7 @@ const char kUsage[] =
     "  --text TEXT            what is typed into the next headless text field (repeatable)\n"
     "  --time \"YYYY-MM-DD hh:mm:ss\"  the local time at start\n"
     "  --box-font             draw every glyph as a filled cell\n"
+    "  --render-threads N     threads that draw a frame, 1..8 (default: the processors, at most 8)\n"
     "  --help                 show this text\n";
 
 bool parse_int64(const char* text, int64_t min, int64_t max, int64_t* out) {
@@ -109,13 +110,17 @@ bool apply_value(Options& o, const std::string& name, const std::string& value) 
   } else if (name == "time") {
     if (!valid_time_text(value)) return false;
     o.time = value;
+  } else if (name == "render-threads") {
+    if (!parse_int64(value.c_str(), 1, 8, &number)) return false;
+    o.render_threads = static_cast<int>(number);
   }
   return !value.empty();
 }
 
 bool takes_value(const std::string& name) {
   static const char* const names[] = {"frames", "input", "screenshot", "audio-out", "log",
-                                      "log-level", "seed", "answer", "text", "time"};
+                                      "log-level", "seed", "answer", "text", "time",
+                                      "render-threads"};
   for (const char* n : names)
     if (name == n) return true;
   return false;
