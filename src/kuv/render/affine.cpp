@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kOne = 4294967296.0;
 constexpr int64_t kHalf = int64_t{1} << 31;  // texel centres sit at .5
-constexpr int32_t kTurnedColumn = 64;
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 std::atomic<bool> g_simd{true};
@@ -127,6 +126,7 @@ void inner_steps(const Source& src, int64_t fx, int64_t gy, int64_t sx, int64_t 
 }
 
 #define AVX2 __attribute__((target("avx2")))
+#define AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 // floor(x / 255) in 16-bit lanes, exact for x <= 65534.
 AVX2 inline __m256i div255(__m256i x) {
@@ -198,7 +198,7 @@ AVX2 inline __m256i mix_exact(__m256i top_pairs, __m256i bottom_pairs, __m256i w
 }
 
 // The premultiplied mix of 8 pixels whose texels are not all opaque.
-AVX2 __m256i mix_premultiplied(__m256i t00, __m256i t10, __m256i t01, __m256i t11, const Weights16& ix,
+AVX2_INLINE __m256i mix_premultiplied(__m256i t00, __m256i t10, __m256i t01, __m256i t11, const Weights16& ix,
                                const Weights16& wx, __m256i wy) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i p00l = premultiply16(_mm256_unpacklo_epi8(t00, zero)), p00h = premultiply16(_mm256_unpackhi_epi8(t00, zero));
@@ -218,7 +218,7 @@ AVX2 __m256i mix_premultiplied(__m256i t00, __m256i t10, __m256i t01, __m256i t1
 }
 
 // The opaque mix of 8 pixels (alpha 255).
-AVX2 __m256i mix_opaque(__m256i t00, __m256i t10, __m256i t01, __m256i t11, const Weights16& ix,
+AVX2_INLINE __m256i mix_opaque(__m256i t00, __m256i t10, __m256i t01, __m256i t11, const Weights16& ix,
                         const Weights16& wx, const Weights16& iy, const Weights16& wy) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i top_lo = mix_rounded(_mm256_unpacklo_epi8(t00, zero), _mm256_unpacklo_epi8(t10, zero), ix.lo, wx.lo);
@@ -314,6 +314,7 @@ AVX2 int32_t sample_run_avx2(uint32_t* row, int32_t n, const Source& src, int64_
 }
 
 #undef AVX2
+#undef AVX2_INLINE
 
 }  // namespace
 
@@ -360,11 +361,7 @@ void draw_affine(uint32_t* frame, int32_t width, const Box& area, const Sprite& 
   src.stride = s.width;
   src.origin = int64_t{p.top} * src.stride + p.left;
   src.left = p.left, src.top = p.top;
-  // A turned sprite's rows run across the rows of its pixels: drawn in narrow columns, the
-  // texels a column reads stay in the cache from one row to the next.
-  const int32_t column = (p.b != 0 || p.d != 0) ? kTurnedColumn : area.x1 - area.x0;
-  for (int32_t x = area.x0; x < area.x1; x += column)
-    draw_rows(frame, width, {x, area.y0, std::min(area.x1, x + column), area.y1}, src, p);
+  draw_rows(frame, width, area, src, p);
 }
 
 }  // namespace kuv::render
