@@ -1,8 +1,11 @@
 #include "graphics/sprite_load.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/sprite.h"
@@ -43,6 +46,14 @@ uint32_t ColourSprite(const char* hex, int32_t width, int32_t height, int32_t pr
   return sprite;
 }
 
+bool FileExists(const char* path) {
+  uint32_t info[3] = {};
+  const int fd = KuvFileCreate(path, info);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 void LogFailure(const char* name) {
   const uint8_t* pool = KuvGetlpPool();
   if (pool && std::memcmp(pool, "PGD3", 4) == 0) {
@@ -69,6 +80,17 @@ uint32_t AdvSpriteLoad(const char* name_in, int32_t width, int32_t height, int32
   }
   LogFailure(name);
   return 0;
+}
+
+void AdvSpritePreload(const char* name_in) {
+  char name[33] = {};
+  if (name_in) std::memcpy(name, name_in, strnlen(name_in, 32));
+  if (!name[0] || name[0] == '#' || FastSkip()) return;
+  for (const LoaderRow& row : kLoaders) {
+    char path[260];
+    std::snprintf(path, sizeof path, "%s%s", name, row.extension);
+    if (row.load != LoadMovie ? KuvSpritePreload(path) != 0 : FileExists(path)) return;
+  }
 }
 
 uint32_t AdvSpriteLoadUnlocked(const char* name, int32_t width, int32_t height, int32_t priority) {

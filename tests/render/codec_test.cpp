@@ -243,25 +243,6 @@ TEST(Decoders, RandomBytesAreNoImage) {
   EXPECT_EQ(kuv::render::detect_image(noise.data(), noise.size()), kuv::render::ImageKind::Unknown);
 }
 
-// Files through KuvFileCreate: a game folder of their own.
-class ImageFileTest : public RenderTest {
- protected:
-  void SetUp() override {
-    RenderTest::SetUp();
-    folder_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    saved_ = kuv::options().game_folder;
-    kuv::options().game_folder = folder_.string();
-    kuv::files_start();
-  }
-  void TearDown() override {
-    kuv::files_stop();
-    kuv::options().game_folder = saved_;
-    RenderTest::TearDown();
-  }
-  std::filesystem::path folder_;
-  std::string saved_;
-};
-
 TEST_F(ImageFileTest, LoadChoosesTheDecoderByContent) {
   std::vector<Fixture> all = fixtures();
   write_file(folder_ / "bg.pgd", all.back().file);   // a PNG named .pgd

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "kuv/core/hooks.h"
+#include "kuv/core/options.h"
+#include "kuv/files/files.h"
 #include "kuv/render/store.h"
 #include "platform/all.h"
 
@@ -71,5 +73,24 @@ inline int channel_diff(uint32_t a, uint32_t b) {
     worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
   return worst;
 }
+
+// Files through KuvFileCreate: a game folder of their own.
+class ImageFileTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    folder_ = scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    saved_ = kuv::options().game_folder;
+    kuv::options().game_folder = folder_.string();
+    kuv::files_start();
+  }
+  void TearDown() override {
+    kuv::files_stop();
+    kuv::options().game_folder = saved_;
+    RenderTest::TearDown();
+  }
+  std::filesystem::path folder_;
+  std::string saved_;
+};
 
 }  // namespace render_test

@@ -8,6 +8,7 @@
 
 #include "kuv/core/hooks.h"
 #include "kuv/render/compose.h"
+#include "kuv/render/preload.h"
 #include "kuv/render/workers.h"
 
 namespace kuv::render {
@@ -318,6 +319,7 @@ void render_stop() {
   Screen& sc = screen();
   sc = Screen{};
   workers_stop();
+  preload_stop();
   sprites().clear();
   screen_effect() = ScreenEffect{};
   screen_raster() = ScreenRaster{};
