@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
+  # bench_idle: a window on a virtual X server with software OpenGL
+  xvfb xauth libgl1-mesa-dri
 )
 
 missing=()

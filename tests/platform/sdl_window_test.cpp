@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kuv/core/platform_state.h"
 #include "platform/input.h"
+#include "platform/sprite.h"
 #include "platform/platform_run.h"
 #include "platform/task.h"
 #include "platform/window.h"
@@ -91,6 +93,58 @@ TEST(SdlWindow, EventsBecomeTheFrameWords) {
   EXPECT_EQ(g_seen[2].pull, KUV_KEY_LBUTTON);  // frame 3: its release
   EXPECT_EQ(g_seen[3].push, KUV_KEY_CTRL);     // both Ctrl keys down, one up: still held
   EXPECT_EQ(g_seen[4].on, KUV_KEY_CTRL);
+}
+
+// An unchanged picture is not presented again, except after the window was exposed or resized.
+uint64_t g_presents_before = 0, g_presents_after_idle = 0, g_presents_after_expose = 0;
+int g_idle_frame = 0;
+
+void idle_step(void*) {
+  ++g_idle_frame;
+  if (g_idle_frame == 1) {
+    KuvHandle s = KuvSpriteCreate(0, 40, 30, 10);
+    KuvSpritePaint(s, nullptr, 0xFF336699u);
+    KuvSpriteViewCtrl(s, 1);
+  }
+  if (g_idle_frame == 5) g_presents_before = kuv::platform().presents;
+  if (g_idle_frame == 65) {
+    g_presents_after_idle = kuv::platform().presents;
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(KuvGetWindowHandle()));
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    SDL_PushEvent(&e);
+  }
+  if (g_idle_frame == 70) {
+    g_presents_after_expose = kuv::platform().presents;
+    KuvEnd();
+  }
+}
+
+int idle_start() {
+  int ok = 0;
+  KuvTaskCreate(idle_step, nullptr, 4, &ok, 1, 0, "idle");
+  return ok;
+}
+
+TEST(SdlWindow, AnUnchangedPictureIsPresentedAgainOnlyAfterAnExpose) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  g_idle_frame = 0;
+  ASSERT_EQ(platform_test::set_command_line({"--frames", "100"}), 0);
+  KuvInitParams params;
+  KuvDefaultCreate(&params);
+  params.start = idle_start;
+  ASSERT_EQ(KuvInit(&params), 1);
+  if (!KuvGetWindowHandle()) {
+    KuvUninit();
+    GTEST_SKIP() << "no window could be opened";
+  }
+  KuvRun();
+  KuvUninit();
+  ASSERT_EQ(g_idle_frame, 70);
+  EXPECT_EQ(g_presents_after_idle, g_presents_before);  // 60 idle frames: nothing presented
+  EXPECT_GT(g_presents_after_expose, g_presents_after_idle);
 }
 
 }  // namespace

@@ -305,13 +305,13 @@ Framebuffer render_compose() {
     blend_effect(effect, progress, sc.scene.data(), sc.output.data(), g_screen_width, g_screen_height);
     sc.showing_output = true;
     record_changes(sc, true);
-    return {sc.output.data(), g_screen_width, g_screen_height};
+    return {sc.output.data(), g_screen_width, g_screen_height, g_frame_version};
   }
   effect.running = false;
   effect.from.clear();
   record_changes(sc, sc.showing_output);  // back from a transition's output: all of it changed
   sc.showing_output = false;
-  return {sc.scene.data(), g_screen_width, g_screen_height};
+  return {sc.scene.data(), g_screen_width, g_screen_height, g_frame_version};
 }
 
 void render_stop() {

@@ -71,10 +71,13 @@ class SdlBackend : public Backend {
       y = params.window_y;
     }
     window_ = SDL_CreateWindow("", x, y, w, h, flags);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_)
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   game_w_, game_h_);
+    // Tear-free where the driver offers vertical sync; the frame timer paces the frames either way.
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    SDL_RendererInfo info{};
+    vsync_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    vsync_on_ = vsync_;
+    if (renderer_) make_texture();
     if (!texture_) {
       log_line(0, std::string("window: cannot open the window: ") + SDL_GetError());
       stop();
@@ -142,7 +145,10 @@ class SdlBackend : public Backend {
           input_post(ev);
           break;
         }
+        case SDL_RENDER_DEVICE_RESET: lost_ = true; redraw_ = true; break;
+        case SDL_RENDER_TARGETS_RESET: redraw_ = true; break;
         case SDL_WINDOWEVENT:
+          if (shows_again(e.window.event)) redraw_ = true;
           if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
             InputEvent ev;
             ev.kind = InputEvent::Leave;
@@ -160,8 +166,17 @@ class SdlBackend : public Backend {
 
   void present(const Framebuffer& frame) override {
     if (!renderer_) return;
-    if (frame.pixels && frame.width == game_w_ && frame.height == game_h_)
+    if (lost_) {
+      make_texture();
+      lost_ = false;
+      uploaded_ = false;
+    }
+    const bool fits = frame.pixels && frame.width == game_w_ && frame.height == game_h_;
+    if (fits && (!uploaded_ || frame.version != uploaded_version_)) {
       SDL_UpdateTexture(texture_, nullptr, frame.pixels, game_w_ * 4);
+      uploaded_ = true;
+      uploaded_version_ = frame.version;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect dst = picture_rect();
@@ -169,7 +184,16 @@ class SdlBackend : public Backend {
     SDL_RenderPresent(renderer_);
   }
 
+  bool take_redraw() override {
+    const bool redraw = redraw_;
+    redraw_ = false;
+    return redraw;
+  }
+
   void pace(int frame_rate) override {
+    // Unlimited frames (skipping) do not wait for the display.
+    if (vsync_ && vsync_on_ != (frame_rate > 0) && SDL_RenderSetVSync(renderer_, frame_rate > 0 ? 1 : 0) == 0)
+      vsync_on_ = frame_rate > 0;
     const auto now = std::chrono::steady_clock::now();
     if (frame_rate > 0) {
       const auto period = std::chrono::microseconds(1000000 / frame_rate);
@@ -193,6 +217,7 @@ class SdlBackend : public Backend {
       return false;
     }
     full_screen_ = on;
+    redraw_ = true;
     return true;
   }
 
@@ -251,6 +276,21 @@ class SdlBackend : public Backend {
   void* native_window() override { return window_; }
 
  private:
+  // Window events after which the picture must be shown again although it did not change.
+  static bool shows_again(Uint8 event) {
+    switch (event) {
+      case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_RESTORED:
+        return true;
+      default: return false;
+    }
+  }
+
+  void make_texture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, game_w_, game_h_);
+  }
+
   // Whether a window at (x, y) of w x h lies whole on the primary display (a stored position of a
   // display that is gone is not used).
   static bool on_desktop(int x, int y, int w, int h) {
@@ -349,6 +389,12 @@ class SdlBackend : public Backend {
   uint32_t hide_after_ms_ = 0;
   uint32_t last_motion_ms_ = 0;
   bool cursor_hidden_ = false;
+  bool vsync_ = false;     // the renderer presents with vertical sync
+  bool vsync_on_ = false;  // and it is switched on (off while frames are unlimited)
+  bool redraw_ = true;     // show the picture again at the next frame
+  bool lost_ = false;      // the renderer lost its textures
+  bool uploaded_ = false;  // the texture holds the picture of uploaded_version_
+  uint64_t uploaded_version_ = 0;
 };
 
 }  // namespace
