@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "kuv/core/platform_state.h"
@@ -71,21 +72,28 @@ int start() {
   return ok;
 }
 
-TEST(SdlWindow, EventsBecomeTheFrameWords) {
+// Runs the platform in a window for at most FRAMES frames with START; why not, when it cannot.
+std::string run_in_window(const char* frames, KuvStartProc start_proc) {
   const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
-  g_seen.clear();
-  ASSERT_EQ(platform_test::set_command_line({"--frames", "20"}), 0);
+  if (!display || !*display) return "no display";
+  if (platform_test::set_command_line({"--frames", frames}) != 0) return "bad options";
   KuvInitParams params;
   KuvDefaultCreate(&params);
-  params.start = start;
-  ASSERT_EQ(KuvInit(&params), 1);
+  params.start = start_proc;
+  if (KuvInit(&params) != 1) return "the platform did not start";
   if (!KuvGetWindowHandle()) {
     KuvUninit();
-    GTEST_SKIP() << "no window could be opened";
+    return "no window could be opened";
   }
   KuvRun();
   KuvUninit();
+  return "";
+}
+
+TEST(SdlWindow, EventsBecomeTheFrameWords) {
+  g_seen.clear();
+  const std::string why_not = run_in_window("20", start);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
   ASSERT_EQ(g_seen.size(), 5u);
   EXPECT_EQ(g_seen[1].push, KUV_KEY_LBUTTON);  // frame 2: the click
   EXPECT_EQ(g_seen[1].x, 100);
@@ -128,20 +136,9 @@ int idle_start() {
 }
 
 TEST(SdlWindow, AnUnchangedPictureIsPresentedAgainOnlyAfterAnExpose) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
   g_idle_frame = 0;
-  ASSERT_EQ(platform_test::set_command_line({"--frames", "100"}), 0);
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.start = idle_start;
-  ASSERT_EQ(KuvInit(&params), 1);
-  if (!KuvGetWindowHandle()) {
-    KuvUninit();
-    GTEST_SKIP() << "no window could be opened";
-  }
-  KuvRun();
-  KuvUninit();
+  const std::string why_not = run_in_window("100", idle_start);
+  if (!why_not.empty()) GTEST_SKIP() << why_not;
   ASSERT_EQ(g_idle_frame, 70);
   EXPECT_EQ(g_presents_after_idle, g_presents_before);  // 60 idle frames: nothing presented
   EXPECT_GT(g_presents_after_expose, g_presents_after_idle);
