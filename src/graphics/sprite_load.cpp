@@ -1,11 +1,8 @@
 #include "graphics/sprite_load.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/sprite.h"
@@ -46,14 +43,6 @@ uint32_t ColourSprite(const char* hex, int32_t width, int32_t height, int32_t pr
   return sprite;
 }
 
-bool FileExists(const char* path) {
-  uint32_t info[3] = {};
-  const int fd = KuvFileCreate(path, info);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 void LogFailure(const char* name) {
   const uint8_t* pool = KuvGetlpPool();
   if (pool && std::memcmp(pool, "PGD3", 4) == 0) {
@@ -89,7 +78,7 @@ void AdvSpritePreload(const char* name_in) {
   for (const LoaderRow& row : kLoaders) {
     char path[260];
     std::snprintf(path, sizeof path, "%s%s", name, row.extension);
-    if (row.load != LoadMovie ? KuvSpritePreload(path) != 0 : FileExists(path)) return;
+    if (KuvSpritePreload(path)) return;  // there: a picture decodes ahead, a movie does not
   }
 }
 

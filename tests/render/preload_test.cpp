@@ -103,6 +103,18 @@ TEST_F(PreloadTest, ABadFileIsReportedAtItsLoad) {
   EXPECT_NE(at_load.find("image load error [bad.bmp]"), std::string::npos);
 }
 
+TEST_F(PreloadTest, ARefusedNameIsReportedOnceByTheLoadAlone) {
+  Restart(4);
+  Picture("inside.png", 8, 8, 1);
+  int refused = 0;
+  kuv::files_set_log_observer([&](int, const std::string& line) { refused += line.find("refused") != std::string::npos; });
+  EXPECT_EQ(KuvSpritePreload("../inside.png"), 0);
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(KuvSpriteLoad(0, "../inside.png", 1), 0u);
+  EXPECT_EQ(refused, 1);
+  kuv::files_set_log_observer(nullptr);
+}
+
 TEST_F(PreloadTest, PreloadsNobodyTakesCloseTheirFiles) {
   Restart(4);
   Picture("c.png", 64, 64, 3);

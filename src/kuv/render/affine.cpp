@@ -128,9 +128,9 @@ void inner_steps(const Source& src, int64_t fx, int64_t gy, int64_t sx, int64_t 
 #define AVX2 __attribute__((target("avx2")))
 #define AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
-// floor(x / 255) in 16-bit lanes, exact for x <= 65534.
+// floor(x / 255) in 16-bit lanes, exact for every x: (x * 0x8081) >> 23.
 AVX2 inline __m256i div255(__m256i x) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_srli_epi16(x, 8)), 8);
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
 // mul255 of 16-bit lanes: floor((a * b + 127) / 255) for a, b <= 255.
@@ -275,6 +275,8 @@ AVX2 int32_t sample_run_avx2(uint32_t* row, int32_t n, const Source& src, int64_
     load_pairs(src.px, at, t00, t10);
     load_pairs(src.px + src.stride, at, t01, t11);
     const Weights16 wx16 = weights16(wx), ix16 = weights16(_mm256_sub_epi32(_mm256_set1_epi32(256), wx));
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11));
+    if (_mm256_testz_si256(any, alpha)) continue;  // all texels transparent: nothing drawn
     const __m256i all = _mm256_and_si256(_mm256_and_si256(t00, t10), _mm256_and_si256(t01, t11));
     const __m256i opaque = _mm256_cmpeq_epi32(_mm256_and_si256(all, alpha), alpha);
     const int opaque_bits = _mm256_movemask_epi8(opaque);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+#include "kuv/files/files.h"
 #include "kuv/render/workers.h"
 #include "platform/file.h"
 
@@ -127,13 +128,32 @@ void trim(Store& s) {
   }
 }
 
+// Whether the file begins with the signature of a PNG, JPEG or BMP picture (a movie, or a TGA,
+// which has none, is not preloaded); read without moving the file's position.
+bool looks_like_a_picture(int fd, size_t size) {
+  uint8_t head[8] = {};
+  const off_t at = ::lseek(fd, 0, SEEK_CUR);
+  const ssize_t n = at < 0 ? -1 : ::pread(fd, head, std::min(sizeof head, size), at);
+  if (n <= 0) return false;
+  const ImageKind kind = detect_image(head, static_cast<size_t>(n));
+  return kind == ImageKind::Png || kind == ImageKind::Jpeg || kind == ImageKind::Bmp;
+}
+
 }  // namespace
 
 bool preload_start(const char* path) {
   if (!path) return false;
   uint32_t info[3] = {};
-  const int fd = KuvFileCreate(path, info);
+  int fd = -1;
+  {
+    FilesQuiet quiet;  // the load itself reports a refused or damaged file
+    fd = KuvFileCreate(path, info);
+  }
   if (fd < 0) return false;
+  if (!looks_like_a_picture(fd, info[2])) {
+    ::close(fd);
+    return true;
+  }
   auto e = std::make_shared<Entry>();
   e->path = path;
   e->fd = fd;
