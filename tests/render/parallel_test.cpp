@@ -41,13 +41,13 @@ KuvHandle picture(int w, int h, uint32_t seed, bool opaque, int priority) {
 }
 
 struct Scene {
-  KuvHandle back, zoomed, turned, tinted, nearest, mosaic, added, cell;
+  KuvHandle back, zoomed, turned, tinted, nearest, mosaic, added, cell, magnified, mirrored;
   std::vector<KuvHandle> small;
 };
 
-// Every drawing path: copies, span blends, the sampled affine path (plain and coloured, inside
-// and across the edge of its pixels, a source rectangle reaching past them), nearest sampling,
-// a filter option, a blend mode.
+// Every drawing path: copies, span blends, the sampled affine path (plain and coloured, turned,
+// unturned and mirrored, inside and across the edge of its pixels, a source rectangle reaching
+// past them), nearest sampling, a filter option, a blend mode.
 Scene build() {
   Scene s;
   s.back = picture(kW, kH, 1, true, 100);
@@ -80,6 +80,12 @@ Scene build() {
   KuvSpriteSetPos(s.cell, 200, 150, 0);
   KuvSpriteSetScale(s.cell, 1.7f, 1.7f);
   KuvSpriteSetRotateExFloat(s.cell, 0, 0, 200);
+  s.magnified = picture(150, 70, 9, false, 33);  // unturned: its rows sampled from rows premultiplied ahead
+  KuvSpriteSetPos(s.magnified, 330, 60, 0);
+  KuvSpriteSetScale(s.magnified, 1.37f, 2.1f);
+  s.mirrored = picture(90, 50, 10, false, 32);
+  KuvSpriteSetPos(s.mirrored, 120, 230, 0);
+  KuvSpriteSetScale(s.mirrored, -1.6f, 0.8f);
   for (int i = 0; i < 12; ++i) {
     KuvHandle small = picture(24, 24, 20 + i, i % 3 == 0, 10 + i);
     KuvSpriteSetPos(small, static_cast<float>(i * 31 % kW), static_cast<float>(i * 53 % kH), 0);
@@ -95,6 +101,7 @@ void step(Scene& s, int k) {
   KuvSpriteSetPos(s.turned, -30.0f + 11.5f * k, 40.0f + 3.25f * k, 0);
   KuvSpriteSetColor(s.tinted, 0xC0FF8040u - (static_cast<uint32_t>(k) << 25));
   KuvSpriteSetScale(s.cell, 1.7f + 0.05f * k, 1.7f);
+  KuvSpriteSetPos(s.magnified, 330.0f - 9.75f * k, 60, 0);
   KuvSpriteSetPos(s.small[static_cast<size_t>(k) % s.small.size()], static_cast<float>(k * 17), 100, 0);
   int32_t priority = 45;
   if (k == 3) {

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "kuv/render/pixel_math.h"
 
@@ -198,13 +200,21 @@ AVX2 inline __m256i mix_exact(__m256i top_pairs, __m256i bottom_pairs, __m256i w
 }
 
 // The premultiplied mix of 8 pixels whose texels are not all opaque.
-AVX2_INLINE __m256i mix_premultiplied(__m256i t00, __m256i t10, __m256i t01, __m256i t11, const Weights16& ix,
-                               const Weights16& wx, __m256i wy) {
+// The low or high four texels in 16-bit lanes, premultiplied unless they are already.
+template <bool kPremultiplied, bool kHigh>
+AVX2_INLINE __m256i lanes16(__m256i t) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i p00l = premultiply16(_mm256_unpacklo_epi8(t00, zero)), p00h = premultiply16(_mm256_unpackhi_epi8(t00, zero));
-  const __m256i p10l = premultiply16(_mm256_unpacklo_epi8(t10, zero)), p10h = premultiply16(_mm256_unpackhi_epi8(t10, zero));
-  const __m256i p01l = premultiply16(_mm256_unpacklo_epi8(t01, zero)), p01h = premultiply16(_mm256_unpackhi_epi8(t01, zero));
-  const __m256i p11l = premultiply16(_mm256_unpacklo_epi8(t11, zero)), p11h = premultiply16(_mm256_unpackhi_epi8(t11, zero));
+  const __m256i v = kHigh ? _mm256_unpackhi_epi8(t, zero) : _mm256_unpacklo_epi8(t, zero);
+  return kPremultiplied ? v : premultiply16(v);
+}
+
+template <bool kPremultiplied>
+AVX2_INLINE __m256i mix_premultiplied(__m256i t00, __m256i t10, __m256i t01, __m256i t11, const Weights16& ix,
+                                      const Weights16& wx, __m256i wy) {
+  const __m256i p00l = lanes16<kPremultiplied, false>(t00), p00h = lanes16<kPremultiplied, true>(t00);
+  const __m256i p10l = lanes16<kPremultiplied, false>(t10), p10h = lanes16<kPremultiplied, true>(t10);
+  const __m256i p01l = lanes16<kPremultiplied, false>(t01), p01h = lanes16<kPremultiplied, true>(t01);
+  const __m256i p11l = lanes16<kPremultiplied, false>(t11), p11h = lanes16<kPremultiplied, true>(t11);
   // Pixels in the quarters: 0|4, 1|5 (the low halves), 2|6, 3|7 (the high halves).
   const __m256i c0 = mix_exact(_mm256_unpacklo_epi16(p00l, p10l), _mm256_unpacklo_epi16(p01l, p11l),
                                _mm256_unpacklo_epi16(ix.lo, wx.lo), _mm256_permutevar8x32_epi32(wy, _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4)));
@@ -240,10 +250,20 @@ AVX2 inline __m256i over16(__m256i c, __m256i d) {
   return _mm256_min_epu16(_mm256_add_epi16(c, mul255x(d, ia)), _mm256_set1_epi16(255));
 }
 
+// Where a run's texels are read: texel (u, v) at upper[(v + top) * stride + u + left] and the one
+// below it at lower[...] (the picture: upper = its pixels, lower one row further; two rows
+// premultiplied ahead: stride 0, top 0 and left minus their first column).
+struct RunTexels {
+  const uint32_t* upper;
+  const uint32_t* lower;
+  int32_t stride, left, top;
+};
+
 // Samples n pixels of a row whose four texels all lie on the pixels, from the texel positions
 // (fx, gy) (local point minus half a texel) stepped by (sx, sy); returns the pixels done (a
 // multiple of 8).
-AVX2 int32_t sample_run_avx2(uint32_t* row, int32_t n, const Source& src, int64_t fx, int64_t gy, int64_t sx,
+template <bool kPremultiplied>
+AVX2 int32_t sample_run_avx2(uint32_t* row, int32_t n, const RunTexels& src, int64_t fx, int64_t gy, int64_t sx,
                              int64_t sy, bool plain, uint32_t colour) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
@@ -272,8 +292,8 @@ AVX2 int32_t sample_run_avx2(uint32_t* row, int32_t n, const Source& src, int64_
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
     __m256i t00, t10, t01, t11;
-    load_pairs(src.px, at, t00, t10);
-    load_pairs(src.px + src.stride, at, t01, t11);
+    load_pairs(src.upper, at, t00, t10);
+    load_pairs(src.lower, at, t01, t11);
     const Weights16 wx16 = weights16(wx), ix16 = weights16(_mm256_sub_epi32(_mm256_set1_epi32(256), wx));
     const __m256i any = _mm256_or_si256(_mm256_or_si256(t00, t10), _mm256_or_si256(t01, t11));
     if (_mm256_testz_si256(any, alpha)) continue;  // all texels transparent: nothing drawn
@@ -285,7 +305,7 @@ AVX2 int32_t sample_run_avx2(uint32_t* row, int32_t n, const Source& src, int64_
       const Weights16 wy16 = weights16(wy), iy16 = weights16(_mm256_sub_epi32(_mm256_set1_epi32(256), wy));
       c = mix_opaque(t00, t10, t01, t11, ix16, wx16, iy16, wy16);
     } else {
-      c = mix_premultiplied(t00, t10, t01, t11, ix16, wx16, wy);
+      c = mix_premultiplied<kPremultiplied>(t00, t10, t01, t11, ix16, wx16, wy);
       if (opaque_bits != 0) {
         const Weights16 wy16 = weights16(wy), iy16 = weights16(_mm256_sub_epi32(_mm256_set1_epi32(256), wy));
         c = _mm256_blendv_epi8(c, mix_opaque(t00, t10, t01, t11, ix16, wx16, iy16, wy16), opaque);
@@ -315,8 +335,77 @@ AVX2 int32_t sample_run_avx2(uint32_t* row, int32_t n, const Source& src, int64_
   return i;
 }
 
+// A row of texels premultiplied, as the premultiplied mix reads them.
+AVX2 void premultiply_row(const uint32_t* in, uint32_t* out, int32_t n) {
+  const __m256i zero = _mm256_setzero_si256();
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+    const __m256i lo = premultiply16(_mm256_unpacklo_epi8(t, zero)), hi = premultiply16(_mm256_unpackhi_epi8(t, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_packus_epi16(lo, hi));
+  }
+  for (; i < n; ++i) {
+    const Premul c = premultiply(in[i]);
+    out[i] = (c.a << 24) | (c.r << 16) | (c.g << 8) | c.b;
+  }
+}
+
 #undef AVX2
 #undef AVX2_INLINE
+
+// Two rows of the picture premultiplied ahead for an unturned sprite, whose destination rows one
+// after another sample the same rows (each destination row samples two picture rows at one
+// height). Held for one draw only: the picture may change between frames.
+class PremultipliedRows {
+ public:
+  // The texels of rectangle-local rows v and v + 1 over columns [from, to).
+  RunTexels rows(const Source& src, int32_t v, int32_t from, int32_t to) {
+    if (from != from_ || to != to_) {
+      held_[0] = held_[1] = kNone;
+      from_ = from, to_ = to;
+    }
+    const int upper = slot_for(src, v, kNone);
+    const int lower = slot_for(src, v + 1, upper);
+    return {storage()[upper].data(), storage()[lower].data(), 0, -from, 0};
+  }
+
+ private:
+  static constexpr int32_t kNone = INT32_MIN;
+
+  static std::vector<uint32_t>* storage() {
+    thread_local std::vector<uint32_t> buffers[2];
+    return buffers;
+  }
+
+  // The slot that holds row V, filled when none does (never slot NOT).
+  int slot_for(const Source& src, int32_t v, int not_slot) {
+    for (int i = 0; i < 2; ++i)
+      if (held_[i] == v && i != not_slot) return i;
+    int i = not_slot == 0 ? 1 : not_slot == 1 ? 0 : (held_[0] == v + 1 ? 1 : 0);
+    std::vector<uint32_t>& buffer = storage()[i];
+    buffer.resize(static_cast<size_t>(to_ - from_));
+    premultiply_row(src.px + src.origin + int64_t{v} * src.stride + from_, buffer.data(), to_ - from_);
+    held_[i] = v;
+    return i;
+  }
+
+  int32_t held_[2] = {kNone, kNone};
+  int32_t from_ = 0, to_ = 0;
+};
+
+// Samples a run of n pixels whose texels all lie on the pixels (a multiple of 8 of them; returns
+// how many): an unturned sprite from its rows premultiplied ahead, else from the picture.
+int32_t sample_run(uint32_t* row, int32_t n, const Source& src, PremultipliedRows& ahead, int64_t fx, int64_t gy,
+                   int64_t sx, int64_t sy, bool plain, uint32_t colour) {
+  if (sy == 0) {
+    const int32_t first = static_cast<int32_t>(fx >> 32), last = static_cast<int32_t>((fx + (n - 1) * sx) >> 32);
+    const RunTexels rows =
+        ahead.rows(src, static_cast<int32_t>(gy >> 32), std::min(first, last), std::max(first, last) + 2);
+    return sample_run_avx2<true>(row, n, rows, fx, gy & 0xFFFFFFFFll, sx, 0, plain, colour);
+  }
+  const RunTexels picture{src.px, src.px + src.stride, static_cast<int32_t>(src.stride), src.left, src.top};
+  return sample_run_avx2<false>(row, n, picture, fx, gy, sx, sy, plain, colour);
+}
 
 }  // namespace
 
@@ -330,6 +419,7 @@ void draw_rows(uint32_t* frame, int32_t width, const Box& area, const Source& sr
   const bool vector = !p.exact && kHasAvx2 && g_simd.load(std::memory_order_relaxed);
   const int64_t step_x = static_cast<int64_t>(p.a * kOne), step_y = static_cast<int64_t>(p.d * kOne);
   const int32_t ox = p.box.x0;  // where each row's stepping starts, whatever the area
+  PremultipliedRows ahead;
   for (int32_t y = area.y0; y < area.y1; ++y) {
     int32_t xs, xe;
     if (!row_span(p, area, y, src.u0 - 1.0, src.u1 + 1.0, src.v0 - 1.0, src.v1 + 1.0, xs, xe)) continue;
@@ -342,8 +432,8 @@ void draw_rows(uint32_t* frame, int32_t width, const Box& area, const Source& sr
     if (vector) inner_steps(src, lx - kHalf, ly - kHalf, step_x, step_y, xe - xs, k0, k1);
     for (int32_t x = xs; x < xe; ++x, lx += step_x, ly += step_y) {
       if (x - xs == k0 && k1 - k0 >= 8) {
-        const int32_t done = sample_run_avx2(row + x, static_cast<int32_t>(k1 - k0), src, lx - kHalf, ly - kHalf,
-                                             step_x, step_y, plain, p.colour);
+        const int32_t done = sample_run(row + x, static_cast<int32_t>(k1 - k0), src, ahead, lx - kHalf, ly - kHalf,
+                                        step_x, step_y, plain, p.colour);
         x += done, lx += done * step_x, ly += done * step_y;
         if (x >= xe) break;
       }
