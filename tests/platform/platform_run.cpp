@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/window.h"
+
 namespace platform_test {
 
 std::string temp_folder() {
@@ -45,6 +47,22 @@ int run_headless(const std::vector<std::string>& args, KuvStartProc start) {
   KuvRun();
   KuvUninit();
   return 1;
+}
+
+bool run_in_window(const std::vector<std::string>& args, KuvStartProc start) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display || set_command_line(args) != 0) return false;
+  KuvInitParams params;
+  KuvDefaultCreate(&params);
+  params.start = start;
+  if (!KuvInit(&params)) return false;
+  if (!KuvGetWindowHandle()) {
+    KuvUninit();
+    return false;
+  }
+  KuvRun();
+  KuvUninit();
+  return true;
 }
 
 }  // namespace platform_test

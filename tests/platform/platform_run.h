@@ -19,5 +19,7 @@ int set_command_line(const std::vector<std::string>& args);
 // Reads the options, starts the platform headless with START, runs the frame loop and shuts
 // down. Returns KuvInit's result.
 int run_headless(const std::vector<std::string>& args, KuvStartProc start);
+// The same in a window: false (and nothing run) when there is no display or no window opens.
+bool run_in_window(const std::vector<std::string>& args, KuvStartProc start);
 
 }  // namespace platform_test

@@ -26,6 +26,9 @@ struct Options {
   bool box_font = false;        // --box-font: every glyph a filled cell
   int render_threads = 0;       // --render-threads N: threads that draw a frame (0: from the processors)
   std::string game_folder;      // the folder named on the command line, else "."
+  bool debug = false;           // --debug: debug mode, the debug views, every log line on stderr
+  std::vector<int64_t> debug_dumps;  // --debug-dump N (repeatable): frames whose debug views are logged
+  std::vector<std::string> files;    // --file PATH (repeatable): what headless file dialogs choose
 };
 
 // The options in force (filled by KuvInit, or by a test).

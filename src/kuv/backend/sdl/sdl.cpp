@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kuv/backend/sdl/debug_window.h"
 #include "kuv/backend/sdl/letterbox.h"
 #include "kuv/core/backend.h"
 #include "kuv/core/log.h"
@@ -87,10 +88,12 @@ class SdlBackend : public Backend {
     last_frame_ = std::chrono::steady_clock::now();
     last_motion_ms_ = SDL_GetTicks();
     touch_set_device(SDL_GetNumTouchDevices() > 0);
+    debug_window_ = make_sdl_debug_window(window_);
     return true;
   }
 
   void stop() override {
+    debug_window_.reset();
     if (cursor_) SDL_FreeCursor(cursor_);
     cursor_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
@@ -113,6 +116,7 @@ class SdlBackend : public Backend {
     bool go_on = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
+      if (debug_window_ && debug_window_->handle(e)) continue;
       switch (e.type) {
         case SDL_QUIT: go_on = false; break;
         case SDL_KEYDOWN:
@@ -155,6 +159,8 @@ class SdlBackend : public Backend {
             input_post(ev);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             release_all_keys();
+          } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            go_on = false;  // no quit event comes while another window (the debug panel) is open
           }
           break;
         default: break;
@@ -191,6 +197,8 @@ class SdlBackend : public Backend {
   }
 
   void pace(int frame_rate) override {
+    // The debug panel follows every frame, also one whose game picture was not presented.
+    if (debug_window_) debug_window_->present();
     // Unlimited frames (skipping) do not wait for the display.
     if (vsync_ && vsync_on_ != (frame_rate > 0) && SDL_RenderSetVSync(renderer_, frame_rate > 0 ? 1 : 0) == 0)
       vsync_on_ = frame_rate > 0;
@@ -395,6 +403,7 @@ class SdlBackend : public Backend {
   bool lost_ = false;      // the renderer lost its textures
   bool uploaded_ = false;  // the texture holds the picture of uploaded_version_
   uint64_t uploaded_version_ = 0;
+  std::unique_ptr<SdlDebugWindow> debug_window_;
 };
 
 }  // namespace
