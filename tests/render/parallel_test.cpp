@@ -1,6 +1,7 @@
 // The frame is the same bit for bit however it is drawn: by one thread or by several, with the
 // rows sampled 8 pixels at a time or one at a time, the whole screen at once or tile by tile.
 #include <atomic>
+#include <cstdlib>
 
 #include "kuv/core/options.h"
 #include "kuv/render/affine.h"
@@ -198,6 +199,17 @@ TEST_F(ParallelTest, EveryBandJobRunsOnceAndPostedJobsRun) {
     kuv::render::workers_stop();  // waits for a running job; a queued one may be dropped
     kuv::render::workers_start(threads);
   }
+}
+
+TEST_F(ParallelTest, AProgramThatNeverStopsTheRendererStillEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        kuv::options().render_threads = 4;
+        kuv::render_start(16, 16);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ParallelTest, ThePoolTakesTheOptionAndAtMostEight) {

@@ -31,6 +31,18 @@ struct Pool {
   int unfinished = 0;  // band jobs not yet run to the end
   int busy = 0;        // helpers inside the band loop (they still hold `bands`)
   std::mutex for_mutex;  // one workers_for at a time
+
+  // Helpers still running at exit (a renderer never stopped) are ended, not abandoned.
+  ~Pool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+      jobs.clear();
+    }
+    wake.notify_all();
+    for (std::thread& t : helpers)
+      if (t.joinable()) t.join();
+  }
 };
 
 Pool& pool() {
