@@ -65,6 +65,7 @@ void helper_loop() {
   for (;;) {
     p.wake.wait(lock, [&] { return p.stopping || has_bands(p) || !p.jobs.empty(); });
     if (p.stopping) return;
+    // The band count moves outside the lock: the bands that woke this helper may be taken by now.
     if (has_bands(p)) {
       const std::function<void(int)>* job = p.bands;
       const int count = p.band_count;
@@ -77,6 +78,7 @@ void helper_loop() {
       if (p.unfinished == 0 && p.busy == 0) p.finished.notify_all();
       continue;
     }
+    if (p.jobs.empty()) continue;
     std::function<void()> job = std::move(p.jobs.front());
     p.jobs.pop_front();
     lock.unlock();
