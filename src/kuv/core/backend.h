@@ -20,6 +20,12 @@ class Backend {
   // Posts the events of frame FRAME to the input (kuv/input/input.h); returns false once the
   // player (or the input script) asked to quit.
   virtual bool pump_events(int64_t frame) = 0;
+  // Takes a quit that is waiting (the window was closed; headless, the input's quit due by
+  // FRAME) without taking any other event: a long run looks with it from inside a frame.
+  virtual bool take_quit(int64_t frame) {
+    (void)frame;
+    return false;
+  }
   // Shows the frame. The loop calls it only when the picture changed or take_redraw said so.
   virtual void present(const Framebuffer& frame) = 0;
   // True (once) when the window must be shown again although the picture did not change: it was
