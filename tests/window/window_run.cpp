@@ -1,0 +1,217 @@
+#include "window/window_run.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace window_test {
+namespace {
+
+const fs::path kAdvrun = fs::path(ADV_BINARY_DIR) / "advrun";
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path marker(const fs::path& root, int frame) { return root / ("frame-" + std::to_string(frame) + ".png"); }
+
+}  // namespace
+
+fs::path BuiltDemo() { return fs::path(ADV_BINARY_DIR) / "games/demo/game"; }
+
+GameRun::GameRun(const fs::path& game) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  root_ = fs::path(ADV_BINARY_DIR) / "test_scratch/window" / (std::string(info->test_suite_name()) + "." + info->name());
+  fs::remove_all(root_);
+  for (const char* folder : {"runtime", "config", "data"}) fs::create_directories(root_ / folder);
+  fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  fs::copy(game, this->game(), fs::copy_options::recursive);
+  fs::remove_all(save());  // a run made in the build folder leaves its save folder there
+}
+
+GameRun::~GameRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string GameRun::log() const { return read_file(root_ / "log.txt"); }
+
+std::vector<std::string> GameRun::common_options(std::vector<std::string> options) const {
+  options.insert(options.end(), {"--box-font", "--seed", "7", "--time", "2026-01-01 10:00:00", "--log",
+                                 (root_ / "log.txt").string()});
+  options.push_back(game().string());
+  return options;
+}
+
+namespace {
+
+std::vector<std::pair<std::string, std::string>> private_folders(const fs::path& root) {
+  return {{"XDG_RUNTIME_DIR", (root / "runtime").string()},
+          {"XDG_CONFIG_HOME", (root / "config").string()},
+          {"XDG_DATA_HOME", (root / "data").string()}};
+}
+
+}  // namespace
+
+int GameRun::play_headless(std::vector<std::string> options) {
+  options.insert(options.begin(), "--headless");
+  const pid_t pid = advtest::SpawnProcess(kAdvrun, common_options(options), private_folders(root_),
+                                          {"DISPLAY", "WAYLAND_DISPLAY"}, (root_ / "output.txt").string());
+  return advtest::WaitProcess(pid, 120000);
+}
+
+bool GameRun::start_window(advtest::VirtualScreen& screen, XClient& x, std::vector<std::string> options,
+                           const std::vector<int>& frames) {
+  for (int frame : frames) options.insert(options.end(), {"--screenshot", std::to_string(frame) + ":" + marker(root_, frame).string()});
+  auto environment = private_folders(root_);
+  for (const auto& entry : screen.window_environment()) environment.push_back(entry);
+  pid_ = advtest::SpawnProcess(kAdvrun, common_options(options), environment, {"WAYLAND_DISPLAY"},
+                               (root_ / "output.txt").string());
+  if (pid_ < 0) {
+    failure_ = "advrun did not start";
+    return false;
+  }
+  // A fresh save folder: the first-start box asks for the window mode; Enter keeps the window.
+  const XWindow box = x.wait_for_dialog(10000);
+  if (box) {
+    x.focus(box);
+    x.press("Return");
+  }
+  window_ = x.wait_for_window(pid_, false, 20000);
+  if (!window_) {
+    failure_ = "no game window appeared" + std::string(box ? "" : " (nor the first-start box)") + "\n" +
+               read_file(root_ / "output.txt");
+    return false;
+  }
+  x.focus(window_);
+  return true;
+}
+
+bool GameRun::wait_for_frame(int frame, int timeout_ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (fs::exists(marker(root_, frame))) return true;
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == pid_) {
+      pid_ = -1;
+      return fs::exists(marker(root_, frame));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+int GameRun::wait_for_end(int timeout_ms) {
+  const int status = advtest::WaitProcess(pid_, timeout_ms);
+  pid_ = -1;
+  return status;
+}
+
+void GameToWindow(int game_w, int game_h, int window_w, int window_h, int gx, int gy, int* wx, int* wy) {
+  // The picture keeps the game's aspect and is centred (what a player sees).
+  int w = window_w, h = static_cast<int>(static_cast<long long>(window_w) * game_h / game_w);
+  if (h > window_h) {
+    h = window_h;
+    w = static_cast<int>(static_cast<long long>(window_h) * game_w / game_h);
+  }
+  *wx = (window_w - w) / 2 + static_cast<int>((gx + 0.5) * w / game_w);
+  *wy = (window_h - h) / 2 + static_cast<int>((gy + 0.5) * h / game_h);
+}
+
+long CountDifferentPixels(const kuv::render::Image& got, const kuv::render::Image& want) {
+  if (got.width != want.width || got.height != want.height || got.pixels.size() != want.pixels.size()) return -1;
+  long missed = 0;
+  for (size_t i = 0; i < got.pixels.size(); ++i) {
+    for (int s = 0; s < 24; s += 8) {
+      if (std::abs(int((got.pixels[i] >> s) & 255) - int((want.pixels[i] >> s) & 255)) > 4) {
+        ++missed;
+        break;
+      }
+    }
+  }
+  return missed;
+}
+
+kuv::render::Image ScaleDown(const kuv::render::Image& want, int width, int height) {
+  kuv::render::Image out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const int y0 = y * want.height / height, y1 = std::max(y0 + 1, (y + 1) * want.height / height);
+    for (int x = 0; x < width; ++x) {
+      const int x0 = x * want.width / width, x1 = std::max(x0 + 1, (x + 1) * want.width / width);
+      long sum[3] = {};
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx)
+          for (int c = 0; c < 3; ++c) sum[c] += (want.pixels[static_cast<size_t>(sy) * want.width + sx] >> (8 * c)) & 255;
+      const long n = static_cast<long>(y1 - y0) * (x1 - x0);
+      uint32_t p = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) p |= static_cast<uint32_t>(sum[c] / n) << (8 * c);
+      out.pixels[static_cast<size_t>(y) * width + x] = p;
+    }
+  }
+  return out;
+}
+
+int BlockDifference(const kuv::render::Image& a, const kuv::render::Image& b, int block) {
+  if (a.width != b.width || a.height != b.height) return 256;
+  int worst = 0;
+  for (int by = 0; by + block <= a.height; by += block) {
+    for (int bx = 0; bx + block <= a.width; bx += block) {
+      for (int c = 0; c < 3; ++c) {
+        long sa = 0, sb = 0;
+        for (int y = by; y < by + block; ++y) {
+          for (int x = bx; x < bx + block; ++x) {
+            const size_t i = static_cast<size_t>(y) * a.width + x;
+            sa += (a.pixels[i] >> (8 * c)) & 255;
+            sb += (b.pixels[i] >> (8 * c)) & 255;
+          }
+        }
+        worst = std::max(worst, static_cast<int>(std::abs(sa - sb) / (block * block)));
+      }
+    }
+  }
+  return worst;
+}
+
+kuv::render::Image Crop(const kuv::render::Image& image, int x, int y, int w, int h) {
+  kuv::render::Image out;
+  out.width = w;
+  out.height = h;
+  for (int row = y; row < y + h; ++row)
+    for (int col = x; col < x + w; ++col) out.pixels.push_back(image.pixels[static_cast<size_t>(row) * image.width + col]);
+  return out;
+}
+
+bool AllBlack(const kuv::render::Image& image, int x, int y, int w, int h) {
+  for (int row = y; row < y + h; ++row)
+    for (int col = x; col < x + w; ++col)
+      if ((image.pixels[static_cast<size_t>(row) * image.width + col] & 0xFFFFFFu) != 0) return false;
+  return true;
+}
+
+kuv::render::Image ReadPng(const fs::path& path) {
+  const std::string bytes = read_file(path);
+  kuv::render::Image image;
+  std::string error;
+  kuv::render::decode_image(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false, image, error);
+  return image;
+}
+
+void WritePng(const fs::path& path, const kuv::render::Image& image) {
+  std::vector<uint8_t> bytes;
+  if (!kuv::render::encode_png(image.pixels.data(), image.width, image.height, false, bytes)) return;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+}
+
+}  // namespace window_test

@@ -1,0 +1,279 @@
+#include "window/x_client.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace window_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polls TEST every 10 ms for at most TIMEOUT_MS.
+bool poll_until(int timeout_ms, const std::function<bool()>& test) {
+  const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (test()) return true;
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// Decodes the next UTF-8 character of TEXT at *AT (an invalid byte stands for itself).
+unsigned long next_code_point(const std::string& text, size_t* at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(*at);
+  int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+  if (*at + extra >= text.size() + (extra ? 0 : 1)) extra = 0;
+  unsigned long cp = extra ? lead & (0x3F >> extra) : lead;
+  for (int i = 1; i <= extra; ++i) cp = cp << 6 | (byte(*at + i) & 0x3F);
+  *at += 1 + extra;
+  return cp;
+}
+
+}  // namespace
+
+XClient::XClient(const std::string& display_name) {
+  display_ = XOpenDisplay(display_name.c_str());
+  if (!display_) return;
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(display_, &event_base, &error_base, &major, &minor)) {
+    XCloseDisplay(display_);
+    display_ = nullptr;
+  }
+}
+
+XClient::~XClient() {
+  if (display_) XCloseDisplay(display_);
+}
+
+unsigned long XClient::atom(const char* name) { return XInternAtom(display_, name, False); }
+
+void XClient::sync() { XSync(display_, False); }
+
+bool XClient::wait_for_manager(int timeout_ms) {
+  return poll_until(timeout_ms, [&] {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, DefaultRootWindow(display_), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                       XA_WINDOW, &type, &format, &count, &after, &data);
+    const bool there = data && count == 1;
+    if (data) XFree(data);
+    return there;
+  });
+}
+
+namespace {
+
+// The CARDINAL or ATOM property NAME of W, or 0.
+unsigned long property_word(Display* d, Window w, Atom name, Atom kind) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  unsigned long value = 0;
+  if (XGetWindowProperty(d, w, name, 0, 1, False, kind, &type, &format, &count, &after, &data) == Success &&
+      data && count == 1 && format == 32)
+    value = *reinterpret_cast<unsigned long*>(data);
+  if (data) XFree(data);
+  return value;
+}
+
+// Every window under ROOT, depth first.
+void all_windows(Display* d, Window root, std::vector<Window>* out) {
+  Window parent_return = 0, root_return = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, root, &root_return, &parent_return, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) {
+    out->push_back(children[i]);
+    all_windows(d, children[i], out);
+  }
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+bool XClient::shown(XWindow w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable;
+}
+
+XWindow XClient::wait_for_window(pid_t pid, bool dialog, int timeout_ms) {
+  XWindow found = 0;
+  const Atom pid_atom = atom("_NET_WM_PID"), type_atom = atom("_NET_WM_WINDOW_TYPE");
+  const Atom dialog_type = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  poll_until(timeout_ms, [&] {
+    std::vector<Window> windows;
+    all_windows(display_, DefaultRootWindow(display_), &windows);
+    for (Window w : windows) {
+      if (property_word(display_, w, pid_atom, XA_CARDINAL) != static_cast<unsigned long>(pid)) continue;
+      const bool is_dialog = property_word(display_, w, type_atom, XA_ATOM) == dialog_type;
+      if (is_dialog == dialog && shown(w)) {
+        found = w;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+XWindow XClient::wait_for_dialog(int timeout_ms) {
+  XWindow found = 0;
+  const Atom type_atom = atom("_NET_WM_WINDOW_TYPE"), dialog_type = atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  poll_until(timeout_ms, [&] {
+    std::vector<Window> windows;
+    all_windows(display_, DefaultRootWindow(display_), &windows);
+    for (Window w : windows) {
+      if (property_word(display_, w, type_atom, XA_ATOM) == dialog_type && shown(w)) {
+        found = w;
+        return true;
+      }
+    }
+    return false;
+  });
+  return found;
+}
+
+Geometry XClient::geometry(XWindow w) {
+  XWindowAttributes a{};
+  Geometry g;
+  if (!XGetWindowAttributes(display_, w, &a)) return g;
+  Window child = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+  g.width = a.width;
+  g.height = a.height;
+  return g;
+}
+
+bool XClient::wait_for_size(XWindow w, int width, int height, int timeout_ms) {
+  return poll_until(timeout_ms, [&] {
+    const Geometry g = geometry(w);
+    return g.width == width && g.height == height;
+  });
+}
+
+kuv::render::Image XClient::capture(XWindow w) {
+  kuv::render::Image image;
+  const Geometry g = geometry(w);
+  if (g.width <= 0 || g.height <= 0) return image;
+  XImage* x = XGetImage(display_, w, 0, 0, g.width, g.height, AllPlanes, ZPixmap);
+  if (!x) return image;
+  image.width = g.width;
+  image.height = g.height;
+  image.pixels.resize(static_cast<size_t>(g.width) * g.height);
+  for (int y = 0; y < g.height; ++y)
+    for (int px = 0; px < g.width; ++px)
+      image.pixels[static_cast<size_t>(y) * g.width + px] = 0xFF000000u | (XGetPixel(x, px, y) & 0xFFFFFFu);
+  XDestroyImage(x);
+  return image;
+}
+
+void XClient::focus(XWindow w) {
+  XRaiseWindow(display_, w);
+  XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+  sync();
+}
+
+void XClient::move(XWindow w, int x, int y) {
+  const Geometry g = geometry(w);
+  XTestFakeMotionEvent(display_, -1, g.x + x, g.y + y, CurrentTime);
+  sync();
+}
+
+void XClient::click(XWindow w, int x, int y) {
+  move(w, x, y);
+  XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+  sync();
+  // Held for a moment, as a hand does: the press and the release land in different frames.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+  sync();
+}
+
+int XClient::key_code(unsigned long keysym, bool own_key) {
+  if (!own_key) {
+    const KeyCode code = XKeysymToKeycode(display_, keysym);
+    if (code) return code;
+  }
+  // A key code that carries nothing is given this one symbol, unshifted and shifted alike, so
+  // that the character comes out whatever its place on the keyboard.
+  if (spare_symbol_ == keysym && spare_key_code_) return spare_key_code_;
+  if (!spare_key_code_) {
+    int low = 0, high = 0, per = 0;
+    XDisplayKeycodes(display_, &low, &high);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(low), high - low + 1, &per);
+    for (int c = high; c >= low && !spare_key_code_; --c) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && map[(c - low) * per + i] == NoSymbol;
+      if (empty) spare_key_code_ = c;
+    }
+    XFree(map);
+  }
+  KeySym syms[2] = {keysym, keysym};
+  XChangeKeyboardMapping(display_, spare_key_code_, 2, syms, 1);
+  spare_symbol_ = keysym;
+  sync();
+  // The client sees the new mapping before the key.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  return spare_key_code_;
+}
+
+void XClient::key_down(const std::string& key) {
+  XTestFakeKeyEvent(display_, key_code(XStringToKeysym(key.c_str()), false), True, CurrentTime);
+  sync();
+}
+
+void XClient::key_up(const std::string& key) {
+  XTestFakeKeyEvent(display_, key_code(XStringToKeysym(key.c_str()), false), False, CurrentTime);
+  sync();
+}
+
+void XClient::press(const std::string& key) {
+  key_down(key);
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  key_up(key);
+}
+
+void XClient::type(const std::string& utf8) {
+  for (size_t at = 0; at < utf8.size();) {
+    const unsigned long cp = next_code_point(utf8, &at);
+    // Latin-1 characters are their own key symbols; the others are 0x1000000 + the code point.
+    const KeySym sym = cp < 0x100 ? cp : 0x1000000ul + cp;
+    const int code = key_code(sym, true);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void XClient::resize(XWindow w, int width, int height) {
+  XResizeWindow(display_, w, width, height);
+  sync();
+}
+
+// What a window manager sends when the player clicks the close button.
+void XClient::close(XWindow w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = atom("WM_PROTOCOLS");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, w, False, NoEventMask, &e);
+  sync();
+}
+
+}  // namespace window_test

@@ -1,0 +1,71 @@
+// The test's own X client on a virtual screen: finds the windows of a process, reads what they
+// show, and sends real input through the server (XTEST), as a player's mouse and keyboard would.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kuv/render/codec.h"
+
+typedef struct _XDisplay Display;
+
+namespace window_test {
+
+using XWindow = unsigned long;
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;  // the client area on the screen
+};
+
+class XClient {
+ public:
+  explicit XClient(const std::string& display_name);
+  ~XClient();
+  XClient(const XClient&) = delete;
+  XClient& operator=(const XClient&) = delete;
+
+  bool ok() const { return display_ != nullptr; }
+  // Waits for the window manager to take the screen.
+  bool wait_for_manager(int timeout_ms);
+
+  // The shown window of process PID whose type is a dialog (DIALOG true) or a normal window,
+  // within TIMEOUT_MS; 0 when none appeared.
+  XWindow wait_for_window(pid_t pid, bool dialog, int timeout_ms);
+  // A shown dialog window of any process (boxes that carry no process id), or 0.
+  XWindow wait_for_dialog(int timeout_ms);
+  bool shown(XWindow w);
+  Geometry geometry(XWindow w);
+  // Waits until the window's client area is WIDTH x HEIGHT.
+  bool wait_for_size(XWindow w, int width, int height, int timeout_ms);
+
+  // What the window shows now, as 0xFFRRGGBB pixels.
+  kuv::render::Image capture(XWindow w);
+
+  // Input at window-client coordinates; keys by X key name ("Return", "F1", "Alt_L").
+  void focus(XWindow w);
+  void move(XWindow w, int x, int y);
+  void click(XWindow w, int x, int y);
+  void press(const std::string& key);
+  void key_down(const std::string& key);
+  void key_up(const std::string& key);
+  // Types UTF-8 TEXT character by character (any character: a free key code is mapped to it).
+  void type(const std::string& utf8);
+
+  // The window manager's resize and full-screen requests, and the close button.
+  void resize(XWindow w, int width, int height);
+  void close(XWindow w);
+
+ private:
+  unsigned long atom(const char* name);
+  void sync();
+  // The key code of KEYSYM; OWN_KEY: a key that carries only this symbol.
+  int key_code(unsigned long keysym, bool own_key);
+
+  Display* display_ = nullptr;
+  int spare_key_code_ = 0;
+  unsigned long spare_symbol_ = 0;
+};
+
+}  // namespace window_test
