@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,39 +46,53 @@ void stop(pid_t pid) {
 
 }  // namespace
 
+namespace {
+
+// Forks and runs PROGRAM; in the child, stdin is /dev/null, stdout and stderr go to OUTPUT, and
+// KEEP_FD (when not -1) becomes descriptor 3. The child is killed when the test process dies, so
+// that a crashed test leaves no server or game running.
+pid_t fork_exec(const std::string& program, std::vector<std::string> args, std::vector<std::string> env,
+                const std::string& output, int keep_fd) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // The child: only calls that are safe between fork and exec.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
+  const int in = open("/dev/null", O_RDONLY);
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0) _exit(127);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(out, 2);
+  if (keep_fd == 3) fcntl(3, F_SETFD, 0);
+  else if (keep_fd >= 0) dup2(keep_fd, 3);
+  execve(program.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
 pid_t SpawnProcess(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::pair<std::string, std::string>>& set,
                    const std::vector<std::string>& unset, const std::string& output) {
-  std::vector<std::string> argv_store{program};
-  argv_store.insert(argv_store.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_store) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> env_store;
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     const std::string key = entry.substr(0, entry.find('='));
     bool dropped = false;
     for (const auto& [name, value] : set) dropped = dropped || name == key;
     for (const std::string& name : unset) dropped = dropped || name == key;
-    if (!dropped) env_store.push_back(entry);
+    if (!dropped) env.push_back(entry);
   }
-  for (const auto& [name, value] : set) env_store.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (std::string& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  const std::string out = output.empty() ? "/dev/null" : output;
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return spawned == 0 ? pid : -1;
+  for (const auto& [name, value] : set) env.push_back(name + "=" + value);
+  return fork_exec(program, args, env, output.empty() ? "/dev/null" : output, -1);
 }
 
 int WaitProcess(pid_t pid, int timeout_ms) {
@@ -119,28 +133,15 @@ VirtualScreen::~VirtualScreen() {
 // The server picks a free display number itself (-displayfd) and says it once it is ready.
 void VirtualScreen::start_server() {
   int fds[2];
-  if (pipe(fds) != 0) {
+  if (pipe2(fds, O_CLOEXEC) != 0) {
     error_ = "pipe failed";
     return;
   }
   const std::string screen = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);  // before the dup: it may be number 3
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args{kServer, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
-                                "-fp", kFontPath, "-noreset"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int spawned = posix_spawn(&server_, kServer, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  server_ = fork_exec(kServer, {"-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-fp", kFontPath, "-noreset"},
+                      {}, "/dev/null", fds[1]);
   close(fds[1]);
-  if (spawned != 0) {
-    server_ = -1;
+  if (server_ < 0) {
     error_ = "cannot start Xvfb";
   } else {
     const std::string number = read_display_number(fds[0], 10000);

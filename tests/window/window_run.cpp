@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
+
+#include "advasm/program.h"
+#include "advasm/source.h"
 
 namespace window_test {
 namespace {
@@ -26,6 +30,32 @@ fs::path marker(const fs::path& root, int frame) { return root / ("frame-" + std
 }  // namespace
 
 fs::path BuiltDemo() { return fs::path(ADV_BINARY_DIR) / "games/demo/game"; }
+
+kuv::render::Image TestCard() {
+  kuv::render::Image card;
+  card.width = 1280;
+  card.height = 720;
+  card.pixels.resize(static_cast<size_t>(card.width) * card.height);
+  const uint32_t quarters[4] = {0xFFC04040u, 0xFF40A040u, 0xFF4060C0u, 0xFFD0B040u};
+  for (int y = 0; y < card.height; ++y) {
+    for (int x = 0; x < card.width; ++x) {
+      uint32_t p = quarters[(y >= card.height / 2) * 2 + (x >= card.width / 2)];
+      if (y >= kStripesTop && y < kStripesTop + kStripesHeight) p = x % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+      if (x < 8 || y < 8 || x >= card.width - 8 || y >= card.height - 8) p = 0xFFFFFFFFu;
+      card.pixels[static_cast<size_t>(y) * card.width + x] = p;
+    }
+  }
+  return card;
+}
+
+void MakeProbeGame(const fs::path& folder) {
+  fs::create_directories(folder / "data");
+  advasm::AssembleFile(fs::path(ADV_SOURCE_DIR) / "tests/window/probe.asm").write(folder);
+  std::ofstream(folder / "version.ini") << "[StringFileInfo]\r\nCompanyName=Window Tests\r\n"
+                                           "ProductName=probe\r\nOriginalFilename=probe.exe\r\nComments=probe\r\n";
+  std::ofstream(folder / "data/archive.dat") << "data\r\n";
+  WritePng(folder / "data/card.png", TestCard());
+}
 
 GameRun::GameRun(const fs::path& game) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -45,6 +75,31 @@ GameRun::~GameRun() {
 }
 
 std::string GameRun::log() const { return read_file(root_ / "log.txt"); }
+
+std::string GameRun::result_text(const std::string& section, const std::string& key) const {
+  std::istringstream in(read_file(save() / "RESULT.INI"));
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.front() == '[') inside = line == "[" + section + "]";
+    else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return {};
+}
+
+int GameRun::result(const std::string& section, const std::string& key, int fallback) const {
+  const std::string text = result_text(section, key);
+  return text.empty() ? fallback : std::atoi(text.c_str());
+}
+
+bool GameRun::wait_for_result(const std::string& section, const std::string& key, int value, int timeout_ms) const {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (result(section, key) == value) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 std::vector<std::string> GameRun::common_options(std::vector<std::string> options) const {
   options.insert(options.end(), {"--box-font", "--seed", "7", "--time", "2026-01-01 10:00:00", "--log",
@@ -87,13 +142,22 @@ bool GameRun::start_window(advtest::VirtualScreen& screen, XClient& x, std::vect
     x.focus(box);
     x.press("Return");
   }
+  // The window is looked for once the run presents frames: the renderer may make its window
+  // anew while it starts.
+  if (!frames.empty() && !wait_for_frame(*std::min_element(frames.begin(), frames.end()))) {
+    failure_ = "the run presented no frame\n" + read_file(root_ / "output.txt");
+    return false;
+  }
   window_ = x.wait_for_window(pid_, false, 20000);
   if (!window_) {
     failure_ = "no game window appeared" + std::string(box ? "" : " (nor the first-start box)") + "\n" +
                read_file(root_ / "output.txt");
     return false;
   }
-  x.focus(window_);
+  if (!x.focus(window_)) {
+    failure_ = "the game window did not get the focus";
+    return false;
+  }
   return true;
 }
 

@@ -20,6 +20,13 @@ namespace fs = std::filesystem;
 
 // The demo game as the build made it.
 fs::path BuiltDemo();
+// Writes the probe game (tests/window/probe.asm) into FOLDER: its script, identity and test card.
+void MakeProbeGame(const fs::path& folder);
+// The probe's test card: four coloured quarters, a white frame, and a band of one-pixel black
+// and white stripes (rows STRIPES_TOP .. STRIPES_TOP + STRIPES_HEIGHT) that a smoothly scaled
+// picture turns grey.
+constexpr int kStripesTop = 300, kStripesHeight = 120;
+kuv::render::Image TestCard();
 
 class GameRun {
  public:
@@ -31,12 +38,17 @@ class GameRun {
   fs::path save() const { return game() / "save"; }
   fs::path file(const std::string& name) const { return root_ / name; }
   std::string log() const;
+  // The integer KEY of SECTION in the game's RESULT.INI (the probe's record), or FALLBACK.
+  int result(const std::string& section, const std::string& key, int fallback = -999) const;
+  std::string result_text(const std::string& section, const std::string& key) const;
+  // Waits until result(SECTION, KEY) is VALUE.
+  bool wait_for_result(const std::string& section, const std::string& key, int value, int timeout_ms = 10000) const;
 
   // Runs headless to the end; the exit status.
   int play_headless(std::vector<std::string> options);
 
   // Starts the window run; markers are written for FRAMES. Opens the window: the first-start box
-  // is answered with Enter, then the game window is awaited. False (with the reason in
+  // is answered with Enter, then the game window is found once the first of FRAMES is presented. False (with the reason in
   // failure()) when no window came.
   bool start_window(advtest::VirtualScreen& screen, XClient& x, std::vector<std::string> options,
                     const std::vector<int>& frames);

@@ -36,9 +36,13 @@ unsigned long next_code_point(const std::string& text, size_t* at) {
   return cp;
 }
 
+// Windows come and go while the tree is read: a request about one that is gone is no failure.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 XClient::XClient(const std::string& display_name) {
+  XSetErrorHandler(ignore_error);
   display_ = XOpenDisplay(display_name.c_str());
   if (!display_) return;
   int event_base = 0, error_base = 0, major = 0, minor = 0;
@@ -177,10 +181,36 @@ kuv::render::Image XClient::capture(XWindow w) {
   return image;
 }
 
-void XClient::focus(XWindow w) {
-  XRaiseWindow(display_, w);
-  XSetInputFocus(display_, w, RevertToParent, CurrentTime);
+bool XClient::focused(XWindow w) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display_, w, atom("_NET_WM_STATE"), 0, 32, False, XA_ATOM, &type, &format, &count, &after,
+                         &data) == Success && data && format == 32) {
+    const auto* atoms = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) found = found || atoms[i] == atom("_NET_WM_STATE_FOCUSED");
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+// Asks the window manager to activate W, as a click on it would, and waits until it has: the
+// window's first click after it gains the focus is taken as the activating click and dropped.
+bool XClient::focus(XWindow w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager: the request of the player
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   sync();
+  const bool done = poll_until(3000, [&] { return focused(w); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return done;
 }
 
 void XClient::move(XWindow w, int x, int y) {
@@ -191,6 +221,9 @@ void XClient::move(XWindow w, int x, int y) {
 
 void XClient::click(XWindow w, int x, int y) {
   move(w, x, y);
+  // The pointer's arrival (and the focus the manager may give on it) is handled some frames
+  // before the press: the game drops a click that comes with the window's activation.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);
   sync();
   // Held for a moment, as a hand does: the press and the release land in different frames.
@@ -258,9 +291,14 @@ void XClient::type(const std::string& utf8) {
   }
 }
 
-void XClient::resize(XWindow w, int width, int height) {
-  XResizeWindow(display_, w, width, height);
-  sync();
+bool XClient::resize(XWindow w, int width, int height) {
+  // A request made while the manager is still placing the window can be lost: it is repeated.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    XMoveResizeWindow(display_, w, 0, 0, width, height);
+    sync();
+    if (wait_for_size(w, width, height, 1500)) return true;
+  }
+  return false;
 }
 
 // What a window manager sends when the player clicks the close button.

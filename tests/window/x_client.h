@@ -40,11 +40,13 @@ class XClient {
   // Waits until the window's client area is WIDTH x HEIGHT.
   bool wait_for_size(XWindow w, int width, int height, int timeout_ms);
 
-  // What the window shows now, as 0xFFRRGGBB pixels.
+  // What the window shows now, as 0xFFRRGGBB pixels (empty when it is not all on the screen).
   kuv::render::Image capture(XWindow w);
 
   // Input at window-client coordinates; keys by X key name ("Return", "F1", "Alt_L").
-  void focus(XWindow w);
+  // Activates W through the window manager; false when it did not get the focus.
+  bool focus(XWindow w);
+  bool focused(XWindow w);
   void move(XWindow w, int x, int y);
   void click(XWindow w, int x, int y);
   void press(const std::string& key);
@@ -54,7 +56,9 @@ class XClient {
   void type(const std::string& utf8);
 
   // The window manager's resize and full-screen requests, and the close button.
-  void resize(XWindow w, int width, int height);
+  // Resizes W's client area and waits until it has that size; the window is moved to the top
+  // left corner, so that all of it is on the screen (and can be read).
+  bool resize(XWindow w, int width, int height);
   void close(XWindow w);
 
  private:

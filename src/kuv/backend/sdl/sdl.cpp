@@ -80,7 +80,9 @@ class SdlBackend : public Backend {
       stop();
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The picture is scaled smoothly into a window of another size (a texture takes its scale
+    // mode when it is made: a hint set afterwards would not reach it).
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     last_frame_ = std::chrono::steady_clock::now();
     last_motion_ms_ = SDL_GetTicks();
     touch_set_device(SDL_GetNumTouchDevices() > 0);
