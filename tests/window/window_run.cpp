@@ -82,7 +82,12 @@ std::string GameRun::result_text(const std::string& section, const std::string& 
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line.front() == '[') inside = line == "[" + section + "]";
-    else if (inside && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    else if (inside && line.rfind(key + "=", 0) == 0) {
+      std::string value = line.substr(key.size() + 1);
+      // A text value is written in quotes.
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return value;
+    }
   }
   return {};
 }
