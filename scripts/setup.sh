@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
+  # window tests: a virtual X server with a window manager and its core fonts, X input injection
+  xvfb evilwm xfonts-base libx11-dev libxtst-dev
 )
 
 missing=()

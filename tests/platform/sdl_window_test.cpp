@@ -1,14 +1,18 @@
-// The window backend turns SDL events into the frame's words (runs only where a display is).
+// The window backend turns SDL events into the frame's words (on a virtual X screen).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/input.h"
 #include "platform/platform_run.h"
 #include "platform/task.h"
 #include "platform/window.h"
+#include "support/virtual_screen.h"
 
 namespace {
 
@@ -70,8 +74,21 @@ int start() {
 }
 
 TEST(SdlWindow, EventsBecomeTheFrameWords) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
+  // A virtual screen of the test's own; the environment is put back after the test.
+  advtest::VirtualScreen screen;
+  if (!screen.ok()) GTEST_SKIP() << screen.error();
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const auto& [name, value] : screen.window_environment()) {
+    const char* old = std::getenv(name.c_str());
+    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  struct Restore {
+    decltype(saved)& entries;
+    ~Restore() {
+      for (const auto& [name, value] : entries) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+  } restore{saved};
   g_seen.clear();
   ASSERT_EQ(platform_test::set_command_line({"--frames", "20"}), 0);
   KuvInitParams params;
