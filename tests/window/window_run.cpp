@@ -132,7 +132,10 @@ int GameRun::play_headless(std::vector<std::string> options) {
 
 bool GameRun::start_window(advtest::VirtualScreen& screen, XClient& x, std::vector<std::string> options,
                            const std::vector<int>& frames) {
-  for (int frame : frames) options.insert(options.end(), {"--screenshot", std::to_string(frame) + ":" + marker(root_, frame).string()});
+  for (int frame : frames) {
+    fs::remove(marker(root_, frame));  // left by an earlier run
+    options.insert(options.end(), {"--screenshot", std::to_string(frame) + ":" + marker(root_, frame).string()});
+  }
   auto environment = private_folders(root_);
   for (const auto& entry : screen.window_environment()) environment.push_back(entry);
   pid_ = advtest::SpawnProcess(kAdvrun, common_options(options), environment, {"WAYLAND_DISPLAY"},

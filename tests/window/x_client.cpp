@@ -2,11 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace window_test {
@@ -232,41 +234,45 @@ void XClient::click(XWindow w, int x, int y) {
   sync();
 }
 
-int XClient::key_code(unsigned long keysym, bool own_key) {
-  if (!own_key) {
-    const KeyCode code = XKeysymToKeycode(display_, keysym);
-    if (code) return code;
-  }
-  // A key code that carries nothing is given this one symbol, unshifted and shifted alike, so
-  // that the character comes out whatever its place on the keyboard.
-  if (spare_symbol_ == keysym && spare_key_code_) return spare_key_code_;
-  if (!spare_key_code_) {
+int XClient::key_code(unsigned long keysym) {
+  // A key that gives the symbol unshifted.
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  if (code && XkbKeycodeToKeysym(display_, code, 0, 0) == keysym) return code;
+  const auto given = given_codes_.find(keysym);
+  if (given != given_codes_.end()) return given->second;
+  // Otherwise a key code that carries nothing gets this one symbol, once: a code is never mapped
+  // anew while the game may still be reading a key press of it.
+  if (free_codes_.empty() && given_codes_.empty()) {
     int low = 0, high = 0, per = 0;
     XDisplayKeycodes(display_, &low, &high);
     KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(low), high - low + 1, &per);
-    for (int c = high; c >= low && !spare_key_code_; --c) {
+    for (int c = high; c >= low; --c) {
       bool empty = true;
       for (int i = 0; i < per; ++i) empty = empty && map[(c - low) * per + i] == NoSymbol;
-      if (empty) spare_key_code_ = c;
+      if (empty) free_codes_.push_back(c);
     }
     XFree(map);
   }
+  if (free_codes_.empty()) return 0;
+  const int spare = free_codes_.back();
+  free_codes_.pop_back();
   KeySym syms[2] = {keysym, keysym};
-  XChangeKeyboardMapping(display_, spare_key_code_, 2, syms, 1);
-  spare_symbol_ = keysym;
+  XChangeKeyboardMapping(display_, spare, 2, syms, 1);
   sync();
-  // The client sees the new mapping before the key.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  return spare_key_code_;
+  given_codes_[keysym] = spare;
+  return spare;
 }
 
 void XClient::key_down(const std::string& key) {
-  XTestFakeKeyEvent(display_, key_code(XStringToKeysym(key.c_str()), false), True, CurrentTime);
+  const size_t mapped = given_codes_.size();
+  const int code = key_code(XStringToKeysym(key.c_str()));
+  if (given_codes_.size() != mapped) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
   sync();
 }
 
 void XClient::key_up(const std::string& key) {
-  XTestFakeKeyEvent(display_, key_code(XStringToKeysym(key.c_str()), false), False, CurrentTime);
+  XTestFakeKeyEvent(display_, key_code(XStringToKeysym(key.c_str())), False, CurrentTime);
   sync();
 }
 
@@ -277,11 +283,16 @@ void XClient::press(const std::string& key) {
 }
 
 void XClient::type(const std::string& utf8) {
+  // Latin-1 characters are their own key symbols; the others are 0x1000000 + the code point.
+  std::vector<int> codes;
+  const size_t mapped = given_codes_.size();
   for (size_t at = 0; at < utf8.size();) {
     const unsigned long cp = next_code_point(utf8, &at);
-    // Latin-1 characters are their own key symbols; the others are 0x1000000 + the code point.
-    const KeySym sym = cp < 0x100 ? cp : 0x1000000ul + cp;
-    const int code = key_code(sym, true);
+    codes.push_back(key_code(cp < 0x100 ? cp : 0x1000000ul + cp));
+  }
+  // The game sees new key codes before their first press.
+  if (given_codes_.size() != mapped) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int code : codes) {
     XTestFakeKeyEvent(display_, code, True, CurrentTime);
     sync();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,12 @@ class XClient {
  private:
   unsigned long atom(const char* name);
   void sync();
-  // The key code of KEYSYM; OWN_KEY: a key that carries only this symbol.
-  int key_code(unsigned long keysym, bool own_key);
+  // A key code that gives KEYSYM without Shift.
+  int key_code(unsigned long keysym);
 
   Display* display_ = nullptr;
-  int spare_key_code_ = 0;
-  unsigned long spare_symbol_ = 0;
+  std::vector<int> free_codes_;                   // key codes with no symbol, not given yet
+  std::map<unsigned long, int> given_codes_;      // symbols given to free key codes
 };
 
 }  // namespace window_test
