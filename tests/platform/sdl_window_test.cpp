@@ -1,6 +1,9 @@
 // The window backend turns SDL events into the frame's words (on a virtual X screen).
 #include <SDL.h>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <cstdlib>
 #include <optional>
@@ -13,6 +16,11 @@
 #include "platform/task.h"
 #include "platform/window.h"
 #include "support/virtual_screen.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// D-Bus (which SDL starts) keeps an allocation of a thread of its own to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
 
 namespace {
 
@@ -94,6 +102,13 @@ TEST(SdlWindow, EventsBecomeTheFrameWords) {
   KuvInitParams params;
   KuvDefaultCreate(&params);
   params.start = start;
+#if defined(__SANITIZE_ADDRESS__)
+  // What the display, GL and D-Bus libraries keep to the end of the process is not ours.
+  __lsan_disable();
+  struct LeakCheckBack {
+    ~LeakCheckBack() { __lsan_enable(); }
+  } leak_check_back;
+#endif
   ASSERT_EQ(KuvInit(&params), 1);
   if (!KuvGetWindowHandle()) {
     KuvUninit();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -160,10 +161,16 @@ void VirtualScreen::start_manager() {
 }
 
 std::vector<std::pair<std::string, std::string>> VirtualScreen::window_environment() const {
-  return {{"DISPLAY", name_},
-          {"SDL_VIDEODRIVER", "x11"},
-          {"SDL_AUDIODRIVER", "dummy"},
-          {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+  std::vector<std::pair<std::string, std::string>> env{
+      {"DISPLAY", name_}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+#if defined(__SANITIZE_ADDRESS__)
+  // The display, GL and D-Bus libraries keep allocations to the end of a window run (some in
+  // modules unloaded by then, which no suppression can name): leaks are looked for in headless
+  // runs only; every other check stays on.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+#endif
+  return env;
 }
 
 }  // namespace advtest

@@ -26,7 +26,7 @@ class VirtualScreen {
   int height() const { return height_; }
 
   // The environment a window run of advrun gets on this screen: the display, the X11 video
-  // driver, software GL and no sound device.
+  // driver, software GL and no sound device (and, under AddressSanitizer, no leak check).
   std::vector<std::pair<std::string, std::string>> window_environment() const;
 
  private:

@@ -53,6 +53,11 @@ std::string XKey(const std::string& name) {
   return name;
 }
 
+// The X button of an --input button name, or 0.
+int MouseButton(const std::string& name) {
+  return name == "lbutton" ? 1 : name == "mbutton" ? 2 : name == "rbutton" ? 3 : 0;
+}
+
 // Sends one input step to the window, its coordinates mapped from the game screen.
 void Send(XClient& x, XWindow w, const Step& s) {
   const Geometry g = x.geometry(w);
@@ -66,6 +71,10 @@ void Send(XClient& x, XWindow w, const Step& s) {
   } else if (s.verb == "move") {
     at(&wx, &wy);
     x.move(w, wx, wy);
+  } else if (s.verb == "wheel") {
+    x.wheel(std::stoi(s.args.at(0)));
+  } else if ((s.verb == "down" || s.verb == "up") && MouseButton(s.args.at(0))) {
+    x.button(MouseButton(s.args.at(0)), s.verb == "down");
   } else if (s.verb == "key") {
     x.press(XKey(s.args.at(0)));
   } else if (s.verb == "down") {

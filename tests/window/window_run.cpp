@@ -61,7 +61,7 @@ GameRun::GameRun(const fs::path& game) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   root_ = fs::path(ADV_BINARY_DIR) / "test_scratch/window" / (std::string(info->test_suite_name()) + "." + info->name());
   fs::remove_all(root_);
-  for (const char* folder : {"runtime", "config", "data"}) fs::create_directories(root_ / folder);
+  fs::create_directories(root_ / "runtime");
   fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   fs::copy(game, this->game(), fs::copy_options::recursive);
   fs::remove_all(save());  // a run made in the build folder leaves its save folder there
@@ -115,10 +115,10 @@ std::vector<std::string> GameRun::common_options(std::vector<std::string> option
 
 namespace {
 
+// The run's own runtime folder: the instance lock is this test's alone (other tests run the same
+// games at the same time).
 std::vector<std::pair<std::string, std::string>> private_folders(const fs::path& root) {
-  return {{"XDG_RUNTIME_DIR", (root / "runtime").string()},
-          {"XDG_CONFIG_HOME", (root / "config").string()},
-          {"XDG_DATA_HOME", (root / "data").string()}};
+  return {{"XDG_RUNTIME_DIR", (root / "runtime").string()}};
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A game played by advrun in a child process, in a window on a virtual screen or headless for
-// reference: a copy of the game in the test's own folder, with its own save, runtime and config
-// folders, a fixed seed, clock and box font. Frames of a window run are known from the marker
+// reference: a copy of the game in the test's own folder, with its own save and runtime folders,
+// a fixed seed, clock and box font. Frames of a window run are known from the marker
 // screenshots it writes (--screenshot N:FILE), so input can be sent at a frame.
 #pragma once
 #include <sys/types.h>

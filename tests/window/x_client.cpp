@@ -7,6 +7,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <thread>
@@ -232,6 +233,20 @@ void XClient::click(XWindow w, int x, int y) {
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   XTestFakeButtonEvent(display_, 1, False, CurrentTime);
   sync();
+}
+
+void XClient::button(int number, bool down) {
+  XTestFakeButtonEvent(display_, static_cast<unsigned int>(number), down ? True : False, CurrentTime);
+  sync();
+}
+
+void XClient::wheel(int steps) {
+  // Buttons 4 and 5 are the wheel turned away from the player and toward the player.
+  for (int i = 0; i < std::abs(steps); ++i) {
+    button(steps > 0 ? 5 : 4, true);
+    button(steps > 0 ? 5 : 4, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  }
 }
 
 int XClient::key_code(unsigned long keysym) {

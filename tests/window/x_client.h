@@ -53,6 +53,10 @@ class XClient {
   void press(const std::string& key);
   void key_down(const std::string& key);
   void key_up(const std::string& key);
+  // Mouse button NUMBER (1 left, 2 middle, 3 right) pressed or released where the pointer is.
+  void button(int number, bool down);
+  // The wheel turned STEPS notches, positive toward the player.
+  void wheel(int steps);
   // Types UTF-8 TEXT character by character (any character: a free key code is mapped to it).
   void type(const std::string& utf8);
 
