@@ -202,15 +202,8 @@ bool XClient::focused(XWindow w) {
 // Asks the window manager to activate W, as a click on it would, and waits until it has: the
 // window's first click after it gains the focus is taken as the activating click and dropped.
 bool XClient::focus(XWindow w) {
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = 2;  // from a pager: the request of the player
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  sync();
+  // Source 2, a pager: the request of the player.
+  send_message(DefaultRootWindow(display_), w, "_NET_ACTIVE_WINDOW", 2, SubstructureRedirectMask | SubstructureNotifyMask);
   const bool done = poll_until(3000, [&] { return focused(w); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return done;
@@ -329,14 +322,18 @@ bool XClient::resize(XWindow w, int width, int height) {
 
 // What a window manager sends when the player clicks the close button.
 void XClient::close(XWindow w) {
+  send_message(w, w, "WM_PROTOCOLS", static_cast<long>(atom("WM_DELETE_WINDOW")), NoEventMask);
+}
+
+void XClient::send_message(XWindow to, XWindow about, const char* type, long first, long mask) {
   XEvent e{};
   e.xclient.type = ClientMessage;
-  e.xclient.window = w;
-  e.xclient.message_type = atom("WM_PROTOCOLS");
+  e.xclient.window = about;
+  e.xclient.message_type = atom(type);
   e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
+  e.xclient.data.l[0] = first;
   e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display_, w, False, NoEventMask, &e);
+  XSendEvent(display_, to, False, mask, &e);
   sync();
 }
 

@@ -68,6 +68,8 @@ class XClient {
 
  private:
   unsigned long atom(const char* name);
+  // A client message of TYPE about window ABOUT, sent to TO with the event MASK.
+  void send_message(XWindow to, XWindow about, const char* type, long first, long mask);
   void sync();
   // A key code that gives KEYSYM without Shift.
   int key_code(unsigned long keysym);
