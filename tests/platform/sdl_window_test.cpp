@@ -1,4 +1,4 @@
-// The window backend turns SDL events into the frame's words (on a virtual X screen).
+// The window backend turns SDL events into the frame's words and typed text (on a virtual X screen).
 #include <SDL.h>
 #include <gtest/gtest.h>
 #if defined(__SANITIZE_ADDRESS__)
@@ -6,6 +6,7 @@
 #endif
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "platform/input.h"
 #include "platform/platform_run.h"
 #include "platform/task.h"
+#include "platform/text_input.h"
 #include "platform/window.h"
 #include "support/virtual_screen.h"
 
@@ -81,41 +83,49 @@ int start() {
   return ok;
 }
 
-TEST(SdlWindow, EventsBecomeTheFrameWords) {
-  // A virtual screen of the test's own; the environment is put back after the test.
-  advtest::VirtualScreen screen;
-  if (!screen.ok()) GTEST_SKIP() << screen.error();
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-  for (const auto& [name, value] : screen.window_environment()) {
-    const char* old = std::getenv(name.c_str());
-    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  struct Restore {
-    decltype(saved)& entries;
-    ~Restore() {
-      for (const auto& [name, value] : entries) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+// A window run of the platform on a virtual screen of the test's own; the environment is put
+// back afterwards.
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!screen_.ok()) GTEST_SKIP() << screen_.error();
+    for (const auto& [name, value] : screen_.window_environment()) {
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name.c_str(), value.c_str(), 1);
     }
-  } restore{saved};
-  g_seen.clear();
-  ASSERT_EQ(platform_test::set_command_line({"--frames", "20"}), 0);
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.start = start;
-#if defined(__SANITIZE_ADDRESS__)
-  // What the display, GL and D-Bus libraries keep to the end of the process is not ours.
-  __lsan_disable();
-  struct LeakCheckBack {
-    ~LeakCheckBack() { __lsan_enable(); }
-  } leak_check_back;
-#endif
-  ASSERT_EQ(KuvInit(&params), 1);
-  if (!KuvGetWindowHandle()) {
-    KuvUninit();
-    GTEST_SKIP() << "no window could be opened";
   }
-  KuvRun();
-  KuvUninit();
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+  }
+
+  // Runs START's tasks for at most FRAMES frames in a window; false when no window opened.
+  bool RunInAWindow(int (*start_tasks)(), int frames) {
+    EXPECT_EQ(platform_test::set_command_line({"--frames", std::to_string(frames)}), 0);
+    KuvInitParams params;
+    KuvDefaultCreate(&params);
+    params.start = start_tasks;
+#if defined(__SANITIZE_ADDRESS__)
+    // What the display, GL and D-Bus libraries keep to the end of the process is not ours.
+    __lsan_disable();
+    struct LeakCheckBack {
+      ~LeakCheckBack() { __lsan_enable(); }
+    } leak_check_back;
+#endif
+    if (KuvInit(&params) != 1) return false;
+    const bool window = KuvGetWindowHandle() != nullptr;
+    if (window) KuvRun();
+    KuvUninit();
+    return window;
+  }
+
+  advtest::VirtualScreen screen_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(SdlWindow, EventsBecomeTheFrameWords) {
+  g_seen.clear();
+  if (!RunInAWindow(start, 20)) GTEST_SKIP() << "no window could be opened";
   ASSERT_EQ(g_seen.size(), 5u);
   EXPECT_EQ(g_seen[1].push, KUV_KEY_LBUTTON);  // frame 2: the click
   EXPECT_EQ(g_seen[1].x, 100);
@@ -123,6 +133,72 @@ TEST(SdlWindow, EventsBecomeTheFrameWords) {
   EXPECT_EQ(g_seen[2].pull, KUV_KEY_LBUTTON);  // frame 3: its release
   EXPECT_EQ(g_seen[3].push, KUV_KEY_CTRL);     // both Ctrl keys down, one up: still held
   EXPECT_EQ(g_seen[4].on, KUV_KEY_CTRL);
+}
+
+// Text typed and keys pressed within one frame (a fast typist, a slow frame) keep their order,
+// and a key or button pressed twice counts twice.
+struct Typed {
+  const char* name;
+  std::vector<std::pair<bool, std::string>> events;  // (true, a key's name) or (false, a text)
+  std::string field;                                 // what the field holds then
+};
+const Typed kTyped[] = {
+    {"Backspace between texts", {{false, "ab"}, {true, "Backspace"}, {false, "c"}}, "ac"},
+    {"Backspace after texts", {{false, "a"}, {false, "bc"}, {true, "Backspace"}}, "ab"},
+    {"Backspace twice, then text", {{false, "ab"}, {true, "Backspace"}, {true, "Backspace"}, {false, "xy"}}, "xy"},
+};
+constexpr int kFramesPerCase = 12;
+KuvHandle g_field = 0;
+std::vector<std::string> g_fields;
+int g_typing_frame = 0;
+
+void push_text(const std::string& text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  SDL_strlcpy(e.text.text, text.c_str(), sizeof e.text.text);
+  SDL_PushEvent(&e);
+}
+
+// Each case: its events pushed at once in one frame, the field read some frames later and emptied.
+void typing_step(void*) {
+  const int frame = g_typing_frame++;
+  if (frame == 0) g_field = KuvTextFieldCreate(10, 10, 400, 40, 24, 0);
+  const size_t index = static_cast<size_t>(frame / kFramesPerCase);
+  if (index >= std::size(kTyped)) {
+    KuvTextFieldRelease(g_field);
+    KuvEnd();
+    return;
+  }
+  if (frame % kFramesPerCase == 2) {
+    for (const auto& [key, value] : kTyped[index].events) {
+      if (!key) {
+        push_text(value);
+        continue;
+      }
+      push_key(SDL_KEYDOWN, SDL_GetKeyFromName(value.c_str()));
+      push_key(SDL_KEYUP, SDL_GetKeyFromName(value.c_str()));
+    }
+  }
+  if (frame % kFramesPerCase == kFramesPerCase - 1) {
+    char text[64] = {};
+    KuvTextFieldGetText(g_field, text, sizeof text);
+    g_fields.push_back(text);
+    KuvTextFieldSetText(g_field, "");
+  }
+}
+
+int start_typing() {
+  g_typing_frame = 0;
+  int ok = 0;
+  KuvTaskCreate(typing_step, nullptr, 4, &ok, 1, 0, "typing");
+  return ok;
+}
+
+TEST_F(SdlWindow, TextAndKeysOfOneFrameKeepTheirOrder) {
+  g_fields.clear();
+  if (!RunInAWindow(start_typing, kFramesPerCase * (std::size(kTyped) + 1))) GTEST_SKIP() << "no window could be opened";
+  ASSERT_EQ(g_fields.size(), std::size(kTyped));
+  for (size_t i = 0; i < std::size(kTyped); ++i) EXPECT_EQ(g_fields[i], kTyped[i].field) << kTyped[i].name;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "support/virtual_screen.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -152,12 +155,34 @@ void VirtualScreen::start_server() {
   close(fds[0]);
 }
 
+// The manager is awaited: a window that opens before it has taken the screen is handled as on a
+// screen without one (and then taken over), which is not what a player's desktop does.
 void VirtualScreen::start_manager() {
   manager_ = SpawnProcess(kManager, {"-fn", "fixed"}, {{"DISPLAY", name_}}, {"WAYLAND_DISPLAY"}, "");
-  if (manager_ < 0) {
+  if (manager_ < 0 || !manager_ready(10000)) {
     error_ = "cannot start evilwm";
     name_.clear();
   }
+}
+
+bool VirtualScreen::manager_ready(int timeout_ms) const {
+  Display* d = XOpenDisplay(name_.c_str());
+  if (!d) return false;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  bool ready = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!ready && std::chrono::steady_clock::now() < until) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+    ready = data && count == 1;
+    if (data) XFree(data);
+    if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  XCloseDisplay(d);
+  return ready;
 }
 
 std::vector<std::pair<std::string, std::string>> VirtualScreen::window_environment() const {

@@ -32,6 +32,7 @@ class VirtualScreen {
  private:
   void start_server();
   void start_manager();
+  bool manager_ready(int timeout_ms) const;
 
   int width_, height_;
   pid_t server_ = -1, manager_ = -1;

@@ -99,7 +99,6 @@ class DemoWindow : public ::testing::Test {
     if (!screen_.ok()) GTEST_SKIP() << screen_.error();
     x_ = std::make_unique<XClient>(screen_.name());
     ASSERT_TRUE(x_->ok()) << "cannot reach " << screen_.name();
-    ASSERT_TRUE(x_->wait_for_manager(10000));
     run_ = std::make_unique<GameRun>(BuiltDemo());
   }
 

@@ -25,7 +25,6 @@ class ProbeWindow : public ::testing::Test {
     if (!screen_.ok()) GTEST_SKIP() << screen_.error();
     x_ = std::make_unique<XClient>(screen_.name());
     ASSERT_TRUE(x_->ok()) << "cannot reach " << screen_.name();
-    ASSERT_TRUE(x_->wait_for_manager(10000));
     const fs::path folder = fs::temp_directory_path() / ("advrt-probe-" + std::to_string(getpid()));
     fs::remove_all(folder);
     MakeProbeGame(folder);

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "window/probe_fixture.h"
 
@@ -41,15 +45,16 @@ double BlendedShare(const kuv::render::Image& picture) {
   return all ? static_cast<double>(blended) / all : 0;
 }
 
-// The window shows the card letterboxed: black bars, the card scaled smoothly into its place.
-void ExpectLetterboxedCard(const kuv::render::Image& shown, const kuv::render::Image& card, const std::string& name) {
-  SCOPED_TRACE(name);
-  ASSERT_FALSE(shown.pixels.empty()) << "the window could not be read";
+// What keeps SHOWN from being the card letterboxed (black bars, the card scaled smoothly into
+// its place); empty when nothing does.
+std::string LetterboxFaults(const kuv::render::Image& shown, const kuv::render::Image& card) {
+  if (shown.pixels.empty()) return "the window could not be read";
+  std::string faults;
   const Place p = PictureIn(shown.width, shown.height);
-  EXPECT_TRUE(AllBlack(shown, 0, 0, shown.width, p.y)) << "top bar";
-  EXPECT_TRUE(AllBlack(shown, 0, p.y + p.h, shown.width, shown.height - p.y - p.h)) << "bottom bar";
-  EXPECT_TRUE(AllBlack(shown, 0, 0, p.x, shown.height)) << "left bar";
-  EXPECT_TRUE(AllBlack(shown, p.x + p.w, 0, shown.width - p.x - p.w, shown.height)) << "right bar";
+  if (!AllBlack(shown, 0, 0, shown.width, p.y)) faults += " top bar";
+  if (!AllBlack(shown, 0, p.y + p.h, shown.width, shown.height - p.y - p.h)) faults += " bottom bar";
+  if (!AllBlack(shown, 0, 0, p.x, shown.height)) faults += " left bar";
+  if (!AllBlack(shown, p.x + p.w, 0, shown.width - p.x - p.w, shown.height)) faults += " right bar";
   const kuv::render::Image picture = Crop(shown, p.x, p.y, p.w, p.h);
   // Compared at the smaller of the two sizes, the stripes left out (their average depends on
   // where the filter samples them; BlendedShare looks at them).
@@ -60,8 +65,25 @@ void ExpectLetterboxedCard(const kuv::render::Image& shown, const kuv::render::I
     std::fill(image->pixels.begin() + static_cast<long>(top) * image->width,
               image->pixels.begin() + static_cast<long>(bottom) * image->width, 0xFF000000u);
   }
-  EXPECT_LE(BlockDifference(got, want, 16), 12);
-  if (p.w != kGameW) EXPECT_GT(BlendedShare(picture), 0.5) << "the picture is not scaled smoothly";
+  const int difference = BlockDifference(got, want, 16);
+  if (difference > 12) faults += " picture differs by " + std::to_string(difference);
+  if (p.w != kGameW && BlendedShare(picture) <= 0.5) faults += " not scaled smoothly";
+  return faults;
+}
+
+// The window's picture once FAULTS finds nothing in it (the game shows a new size some frames
+// after the window has it), or after 10 s; written to NAME.png under the run's folder.
+kuv::render::Image Settled(XClient& x, GameRun& run, const std::string& name,
+                           const std::function<std::string(const kuv::render::Image&)>& faults) {
+  kuv::render::Image shown;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    shown = x.capture(run.window());
+    if (faults(shown).empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < until);
+  WritePng(run.file(name + ".png"), shown);
+  return shown;
 }
 
 struct Shape {
@@ -76,11 +98,10 @@ TEST_F(ProbeWindow, AResizedWindowLetterboxesThePictureAndMapsClicksBack) {
     SCOPED_TRACE(s.name);
     ASSERT_TRUE(x_->resize(run_->window(), s.width, s.height))
         << x_->geometry(run_->window()).width << "x" << x_->geometry(run_->window()).height;
-    // A few frames for the window to show the new size.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const kuv::render::Image shown = x_->capture(run_->window());
-    WritePng(run_->file(std::string("window-") + std::to_string(s.width) + "x" + std::to_string(s.height) + ".png"), shown);
-    ExpectLetterboxedCard(shown, reference_, s.name);
+    const auto faults = [&](const kuv::render::Image& shown) { return LetterboxFaults(shown, reference_); };
+    const kuv::render::Image shown =
+        Settled(*x_, *run_, "window-" + std::to_string(s.width) + "x" + std::to_string(s.height), faults);
+    EXPECT_EQ(faults(shown), "");
 
     const Place p = PictureIn(s.width, s.height);
     for (const auto& [gx, gy] : {std::pair{100, 600}, std::pair{1200, 40}, std::pair{640, 360}}) {
@@ -112,10 +133,8 @@ TEST_F(ProbeWindow, AltEnterSwitchesToFullScreenAndBack) {
   ASSERT_TRUE(x_->wait_for_size(run_->window(), screen_.width(), screen_.height(), 5000))
       << x_->geometry(run_->window()).width << "x" << x_->geometry(run_->window()).height;
   EXPECT_TRUE(run_->wait_for_result("mode", "window", 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const kuv::render::Image full = x_->capture(run_->window());
-  WritePng(run_->file("window-full.png"), full);
-  ExpectLetterboxedCard(full, reference_, "full screen");
+  const auto letterboxed = [&](const kuv::render::Image& shown) { return LetterboxFaults(shown, reference_); };
+  EXPECT_EQ(letterboxed(Settled(*x_, *run_, "window-full", letterboxed)), "");
   int wx = 0, wy = 0;
   GameToWindow(kGameW, kGameH, screen_.width(), screen_.height(), 100, 600, &wx, &wy);
   EXPECT_EQ(ClickAt(wx, wy), std::make_pair(100, 600));
@@ -123,10 +142,13 @@ TEST_F(ProbeWindow, AltEnterSwitchesToFullScreenAndBack) {
   alt_enter();
   ASSERT_TRUE(x_->wait_for_size(run_->window(), kGameW, kGameH, 5000));
   EXPECT_TRUE(run_->wait_for_result("mode", "window", 0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const kuv::render::Image back = x_->capture(run_->window());
-  WritePng(run_->file("window-back.png"), back);
-  EXPECT_LE(CountDifferentPixels(back, reference_), static_cast<long>(reference_.pixels.size() / 1000));
+  const auto as_made = [&](const kuv::render::Image& shown) -> std::string {
+    const long missed = CountDifferentPixels(shown, reference_);
+    return missed >= 0 && missed <= static_cast<long>(reference_.pixels.size() / 1000)
+               ? ""
+               : std::to_string(missed) + " pixels differ";
+  };
+  EXPECT_EQ(as_made(Settled(*x_, *run_, "window-back", as_made)), "");
   EXPECT_EQ(ClickAt(100, 600), std::make_pair(100, 600));
   x_->close(run_->window());
   EXPECT_EQ(run_->wait_for_end(), 0);

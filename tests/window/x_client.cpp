@@ -63,20 +63,6 @@ unsigned long XClient::atom(const char* name) { return XInternAtom(display_, nam
 
 void XClient::sync() { XSync(display_, False); }
 
-bool XClient::wait_for_manager(int timeout_ms) {
-  return poll_until(timeout_ms, [&] {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    XGetWindowProperty(display_, DefaultRootWindow(display_), atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                       XA_WINDOW, &type, &format, &count, &after, &data);
-    const bool there = data && count == 1;
-    if (data) XFree(data);
-    return there;
-  });
-}
-
 namespace {
 
 // The CARDINAL or ATOM property NAME of W, or 0.
@@ -217,9 +203,8 @@ void XClient::move(XWindow w, int x, int y) {
 
 void XClient::click(XWindow w, int x, int y) {
   move(w, x, y);
-  // The pointer's arrival (and the focus the manager may give on it) is handled some frames
-  // before the press: the game drops a click that comes with the window's activation.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The pointer arrives a moment before the press, as with a hand on a mouse.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   XTestFakeButtonEvent(display_, 1, True, CurrentTime);
   sync();
   // Held for a moment, as a hand does: the press and the release land in different frames.

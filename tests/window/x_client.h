@@ -28,8 +28,6 @@ class XClient {
   XClient& operator=(const XClient&) = delete;
 
   bool ok() const { return display_ != nullptr; }
-  // Waits for the window manager to take the screen.
-  bool wait_for_manager(int timeout_ms);
 
   // The shown window of process PID whose type is a dialog (DIALOG true) or a normal window,
   // within TIMEOUT_MS; 0 when none appeared.

@@ -111,7 +111,8 @@ class SdlBackend : public Backend {
   bool pump_events(int64_t) override {
     bool go_on = true;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    SDL_PumpEvents();
+    while (next_event_of_frame(&e)) {
       switch (e.type) {
         case SDL_QUIT: go_on = false; break;
         case SDL_KEYDOWN:
@@ -253,6 +254,30 @@ class SdlBackend : public Backend {
   void* native_window() override { return window_; }
 
  private:
+  // Takes the next event of this frame. Typed text and the keys pressed between it (Tab, Enter,
+  // Backspace, ...) reach the frame as words and a text queue that lose their order, and a word
+  // holds one press of a key: a frame takes text or such keys, not one after the other, and a key
+  // or button once; the rest waits for the next frame.
+  bool next_event_of_frame(SDL_Event* e) {
+    if (SDL_PeepEvents(e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+      took_text_ = false;
+      took_presses_ = 0;
+      return false;
+    }
+    const bool text = e->type == SDL_TEXTINPUT;
+    const uint32_t press = e->type == SDL_KEYDOWN && !e->key.repeat ? key_bit(e->key.keysym.sym)
+                           : e->type == SDL_MOUSEBUTTONDOWN        ? button_bit(e->button.button)
+                                                                   : 0;
+    if ((text && took_presses_) || (press && (took_text_ || (took_presses_ & press)))) {
+      took_text_ = false;
+      took_presses_ = 0;
+      return false;
+    }
+    took_text_ = took_text_ || text;
+    took_presses_ |= press;
+    return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+  }
+
   // Whether a window at (x, y) of w x h lies whole on the primary display (a stored position of a
   // display that is gone is not used).
   static bool on_desktop(int x, int y, int w, int h) {
@@ -346,6 +371,8 @@ class SdlBackend : public Backend {
   int game_w_ = 0, game_h_ = 0;
   bool full_screen_ = false;
   int held_count_[32] = {};
+  bool took_text_ = false;      // this frame's events so far: typed text,
+  uint32_t took_presses_ = 0;   // and the keys and buttons pressed
   std::chrono::steady_clock::time_point last_frame_;
   SDL_Cursor* cursor_ = nullptr;  // the image cursor in use, null for the system arrow
   uint32_t hide_after_ms_ = 0;
