@@ -14,6 +14,8 @@ PACKAGES=(
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   libvorbis-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
+  # the file chooser of the platform library
+  libgtk-3-dev
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
   # window tests: a virtual X server with a window manager and its core fonts, X input injection

@@ -66,10 +66,11 @@ std::string system_switches(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.rfind("--", 0) == 0) {
+      // The platform has read the options already: every one but a flag took the next argument
+      // (a repeated option's earlier values too), which is never a switch.
       const std::string name = arg.substr(2);
-      const char* value = KuvGetOptionValue(name.c_str());
-      const bool flag = name == "headless" || name == "box-font" || name == "help";
-      if (!flag && value && i + 1 < argc && std::strcmp(argv[i + 1], value) == 0) ++i;
+      const bool flag = name == "headless" || name == "box-font" || name == "help" || name == "debug";
+      if (!flag && i + 1 < argc) ++i;
       continue;
     }
     if (!folder_seen && arg == game_folder) {

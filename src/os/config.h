@@ -10,7 +10,6 @@ struct Config {
   std::string game_folder;               // UTF-8 folder on disk; empty: the current folder
   bool headless = true;                  // boxes are answered, not shown (the runner clears it in a window)
   std::string answer;                    // --answer NAME: the button headless boxes press
-  std::string file_answer;               // the path headless file dialogs choose (empty: cancelled)
   std::string time;                      // --time "YYYY-MM-DD hh:mm:ss": the local time
   std::string web_opener = "xdg-open";   // the program that opens web addresses
   std::string lock_folder;               // folder of the single-instance lock; empty: the default

@@ -84,6 +84,34 @@ bool is_absolute_path(std::string_view path) {
          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
 }
 
+namespace {
+
+// The parts of an absolute path without empty and "." parts; false when it is not absolute or
+// has a ".." part.
+bool absolute_parts(std::string_view path, std::vector<std::string>* parts) {
+  if (path.empty() || !is_separator(path[0])) return false;
+  for (std::string& part : split_components(path)) {
+    if (part == "..") return false;
+    if (part != ".") parts->push_back(std::move(part));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool same_absolute_path(std::string_view name, std::string_view path) {
+  std::vector<std::string> a, b;
+  return absolute_parts(name, &a) && absolute_parts(path, &b) && a == b;
+}
+
+std::string exact_disk_path(std::string_view cp932_path) {
+  std::vector<std::string> parts;
+  if (!absolute_parts(cp932_path, &parts)) return "";
+  std::string whole = "/";
+  for (const std::string& part : parts) whole = join(whole, cp932_to_utf8(part));
+  return whole;
+}
+
 std::string disk_path(std::string_view cp932_path) {
   const std::vector<std::string> parts = split_components(cp932_path);
   const bool absolute = !cp932_path.empty() && is_separator(cp932_path[0]);

@@ -21,4 +21,11 @@ bool find_in_folder(const std::string& folder, std::string_view name, std::strin
 // True when the path is absolute: "/" first, or a Windows drive ("C:\"), which never exists here.
 bool is_absolute_path(std::string_view cp932_path);
 
+// True when NAME is the absolute POSIX path PATH part for part, byte for byte ("\" and "/" alike,
+// empty and "." parts dropped); a path with a ".." part never is.
+bool same_absolute_path(std::string_view cp932_name, std::string_view cp932_path);
+// The UTF-8 disk path of an absolute CP932 path as it is spelled (no case folding, "/" between
+// the parts).
+std::string exact_disk_path(std::string_view cp932_path);
+
 }  // namespace adv::os

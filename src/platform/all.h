@@ -4,6 +4,7 @@
 #include "platform/debug.h"
 #include "platform/effect.h"
 #include "platform/file.h"
+#include "platform/file_dialog.h"
 #include "platform/font.h"
 #include "platform/input.h"
 #include "platform/list.h"
@@ -21,6 +22,7 @@
 
 #define KUV_ALL_FUNCTIONS(X)                                                                   \
   KUV_BUTTON_FUNCTIONS(X) KUV_DEBUG_FUNCTIONS(X) KUV_EFFECT_FUNCTIONS(X) KUV_FILE_FUNCTIONS(X) \
+  KUV_FILE_DIALOG_FUNCTIONS(X)                                                                \
   KUV_FONT_FUNCTIONS(X) KUV_INPUT_FUNCTIONS(X) KUV_LIST_FUNCTIONS(X) KUV_LOG_FUNCTIONS(X)      \
   KUV_MEMORY_FUNCTIONS(X) KUV_RENDER_FUNCTIONS(X) KUV_SOUND_FUNCTIONS(X)                      \
   KUV_SPRITE_FUNCTIONS(X) KUV_TASK_FUNCTIONS(X) KUV_TEXT_INPUT_FUNCTIONS(X)                   \

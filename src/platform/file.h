@@ -3,7 +3,8 @@
 // Names are CP932 text. Backslashes separate folders; ASCII letters match without regard to case.
 // A relative name is looked up in the search path: the game folder, then the folders registered
 // with KuvSystemPathSet (in registration order), then the registered ".pac" archives (in order).
-// An absolute name is opened only when it lies inside the game folder or the save folder.
+// An absolute name is opened only when it lies inside the game folder or the save folder, or
+// names the file the player chose in the last file dialog (platform/file_dialog.h).
 //
 // KuvFileCreate(name, info) opens a file for reading and returns an OS file descriptor positioned
 // at the entry's first byte, or -1. The caller reads it and closes it (close()). The info record:

@@ -1,13 +1,13 @@
 // Boxes and file choosers of group 0x12: messagebox_ex, the open and save dialogs and the path
-// chosen in the last one (os/file_dialog.h says what a dialog does here).
+// chosen in the last one (platform/file_dialog.h says what a dialog does here).
 #include <cstring>
 #include <string>
 
 #include "core/context.h"
 #include "core/sjis_text.h"
-#include "os/file_dialog.h"
 #include "os/folders.h"
 #include "os/message_box.h"
+#include "platform/file_dialog.h"
 #include "platform/log.h"
 #include "script/command.h"
 #include "script/value_stack.h"
@@ -39,22 +39,29 @@ int FileDialog(AdvContext* c, bool save) {
   static const AdvSjisText kAllFiles(u8"全てのファイル(*.*)");
   AdvArgs args(c);
   const std::string extension = Cut(args.Text().text, 16);
-  adv::os::FileDialog dialog;
-  dialog.save = save;
-  dialog.title = Cut(args.Text().text, 260);
-  dialog.initial_file = Cut(Cut(args.Text().text, 520), kFileBuffer);
+  const std::string title = Cut(args.Text().text, 260);
+  const std::string initial_file = Cut(Cut(args.Text().text, 520), kFileBuffer);
   const int32_t flags = args.Int();
   const int32_t folder_id = args.Int();
-  adv::os::special_folder(folder_id, &dialog.initial_folder);
-  dialog.filters = {{extension + kDescription.str() + extension + ")", "*." + extension},
-                    {kAllFiles.str(), "*.*"}};
-  dialog.default_extension = extension;
+  std::string folder;
+  adv::os::special_folder(folder_id, &folder);
+  const std::string description = extension + kDescription.str() + extension + ")";
+  const std::string pattern = "*." + extension;
+  const KuvFileDialogFilter filters[] = {{description.c_str(), pattern.c_str()}, {kAllFiles.c_str(), "*.*"}};
+  KuvFileDialogInfo dialog{};
+  dialog.save = save ? 1 : 0;
+  dialog.title = title.c_str();
+  dialog.initial_folder = folder.c_str();
+  dialog.initial_file = initial_file.c_str();
+  dialog.filters = filters;
+  dialog.filter_count = 2;
   dialog.filter_index = save ? 1 : 0;
+  dialog.default_extension = extension.c_str();
   dialog.flags = static_cast<uint32_t>(flags) | 0x8;  // the current folder stays as it is
   g_chosen_path.clear();
-  std::string chosen;
-  const bool confirmed = adv::os::file_dialog(dialog, &chosen);
-  if (confirmed) g_chosen_path = Cut(chosen, kChosenPath);
+  char chosen[kChosenPath] = {};
+  const bool confirmed = KuvFileDialogRun(&dialog, chosen, sizeof chosen) == 1;
+  if (confirmed) g_chosen_path = chosen;
   AdvSetResult(c, confirmed ? 1 : 0);
   return 1;
 }

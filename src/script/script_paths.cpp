@@ -9,10 +9,13 @@
 #include "os/path.h"
 #include "os/text.h"
 #include "platform/file.h"
+#include "platform/file_dialog.h"
 #include "platform/log.h"
 #include "save/save_folder.h"
 
 namespace {
+
+constexpr size_t kGrantedPathSize = 520;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -116,13 +119,28 @@ std::string Target(const char* name, const std::vector<std::string>& roots, bool
   return path.empty() ? Refused(name) : path;
 }
 
+// The file the player chose in the last file dialog, when NAME names it; its disk form must be
+// that very file (a name that exists only in another case is another file).
+bool IsChosenFile(const char* name, std::string* path) {
+  char granted[kGrantedPathSize];
+  if (!name || KuvFileDialogGrant(granted, sizeof granted) <= 0) return false;
+  if (!adv::os::same_absolute_path(name, granted)) return false;
+  if (adv::os::disk_path(granted) != adv::os::exact_disk_path(granted)) return false;
+  *path = granted;
+  return true;
+}
+
 }  // namespace
 
 std::string AdvSaveFolderTarget(const char* name) {
+  std::string chosen;
+  if (IsChosenFile(name, &chosen)) return chosen;
   return Target(name, {std::string(AdvSaveFolderPath)}, false);
 }
 
 std::string AdvReadableTarget(const char* name) {
+  std::string chosen;
+  if (IsChosenFile(name, &chosen)) return chosen;
   const char* game = KuvGetFilePath();
   return Target(name, {game ? std::string(game) : std::string(), std::string(AdvSaveFolderPath)}, true);
 }

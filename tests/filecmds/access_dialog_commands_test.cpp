@@ -12,6 +12,7 @@
 #include "core/sjis_text.h"
 #include "core/system_data.h"
 #include "core/task_data.h"
+#include "kuv/core/options.h"
 #include "os/config.h"
 #include "support/engine_machine.h"
 
@@ -113,11 +114,9 @@ TEST(DialogCommands, MessageBoxExPassesTheTypeAndGivesTheButton) {
   EXPECT_NE(lines[0].find("\"caption\" \"Quit?\""), std::string::npos) << lines[0];
 }
 
-// There is no chooser: a dialog is logged and cancelled, unless a headless answer is given.
+// Headless, a dialog takes the next --file value, and is cancelled when none is left; every
+// dialog is logged.
 TEST(DialogCommands, FileDialogs) {
-  std::vector<std::string> lines;
-  adv::os::set_log_sink([&](int, const std::string& line) { lines.push_back(line); });
-  const adv::os::Config saved = adv::os::config();
   Program p;
   p.call("open_file_dialog", 1, {p.text("txt"), p.text("Open"), p.text("a.txt"), imm(0), imm(5)});
   p.call("get_file_dialog_path", 0, {strvar(4)});
@@ -130,26 +129,26 @@ TEST(DialogCommands, FileDialogs) {
   ScriptMachine m(p);
   std::strcpy(m.ctx()->stringVariables[4], "stale");
   m.Run();
-  adv::os::Config answered = saved;
-  answered.headless = true;
-  answered.file_answer = "/home/player/picture.png";
-  adv::os::configure(answered);
+  kuv::options().files = {"/home/player/picture.png"};
   m.Run();
-  adv::os::configure(saved);
-  adv::os::set_log_sink(nullptr);
+  kuv::options().files.clear();
   EXPECT_EQ(m.reg(1), 0);
   EXPECT_STREQ(m.ctx()->stringVariables[4], "");
   EXPECT_EQ(m.reg(2), 1);
   EXPECT_STREQ(m.ctx()->stringVariables[5], "/home/player/picture.png");
   EXPECT_EQ(m.log().count("文字列の番号が異常です"), 2);
-  ASSERT_EQ(lines.size(), 2u);
-  const std::string open_filter = AdvUtf8ToSjis("\"txtファイル(*.txt)|*.txt|全てのファイル(*.*)|*.*\"");
-  EXPECT_EQ(lines[0].rfind("file dialog open \"Open\"", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("\"a.txt\""), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find(open_filter), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("-> cancelled"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].rfind("file dialog save \"Save\"", 0), 0u) << lines[1];
-  EXPECT_NE(lines[1].find("-> /home/player/picture.png"), std::string::npos) << lines[1];
+  const std::vector<std::string> lines = m.log().lines();
+  std::vector<std::string> dialogs;
+  for (const std::string& line : lines)
+    if (line.rfind("file dialog ", 0) == 0) dialogs.push_back(line);
+  ASSERT_EQ(dialogs.size(), 2u);
+  const std::string open_filter = "\"txtファイル(*.txt)|*.txt|全てのファイル(*.*)|*.*\"";
+  EXPECT_EQ(dialogs[0].rfind("file dialog open \"Open\"", 0), 0u) << dialogs[0];
+  EXPECT_NE(dialogs[0].find("\"a.txt\""), std::string::npos) << dialogs[0];
+  EXPECT_NE(dialogs[0].find(open_filter), std::string::npos) << dialogs[0];
+  EXPECT_NE(dialogs[0].find("-> cancelled"), std::string::npos) << dialogs[0];
+  EXPECT_EQ(dialogs[1].rfind("file dialog save \"Save\"", 0), 0u) << dialogs[1];
+  EXPECT_NE(dialogs[1].find("-> /home/player/picture.png"), std::string::npos) << dialogs[1];
 }
 
 }  // namespace

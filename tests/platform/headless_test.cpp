@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
+#include "kuv/core/options.h"
+#include "kuv/core/options_internal.h"
 #include "platform/log.h"
 #include "platform/platform_run.h"
 #include "platform/task.h"
@@ -41,6 +46,46 @@ TEST(Log, FileGetsLinesUpToTheLevelAsUtf8) {
     EXPECT_EQ(text.find("trace line 1\n\n"), std::string::npos) << "one line per call";
     EXPECT_EQ(text.find("notice line 1\n") != std::string::npos, c.notice) << c.level;
     EXPECT_NE(text.find("error log テスト\n"), std::string::npos) << c.level;
+  }
+}
+
+// What stderr shows of the same lines: errors only, every line in debug mode; the level filter
+// applies to both.
+TEST(Log, TerminalGetsErrorsOnlyUnlessDebug) {
+  struct Case {
+    std::vector<std::string> args;
+    bool error, trace, notice;
+  } cases[] = {
+      {{}, true, false, false},
+      {{"--log-level", "10"}, true, false, false},
+      {{"--debug"}, true, true, true},
+      {{"--debug", "--log-level", "10"}, true, true, false},
+      {{"--log-level", "-1"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = platform_test::temp_folder();
+    const std::string terminal = folder + "/stderr.txt";
+    const std::string log = folder + "/log.txt";
+    std::vector<std::string> args{"--frames", "1", "--log", log};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, 2);
+    close(file);
+    const int ran = platform_test::run_headless(args, log_start_fn);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    ASSERT_EQ(ran, 1);
+    const std::string text = platform_test::read_text(terminal);
+    const std::string name = c.args.empty() ? "no options" : c.args.back();
+    EXPECT_EQ(text.find("error line 1\n") != std::string::npos, c.error) << name;
+    EXPECT_EQ(text.find("trace line 1\n") != std::string::npos, c.trace) << name;
+    EXPECT_EQ(text.find("notice line 1\n") != std::string::npos, c.notice) << name;
+    // The file keeps every line the level lets through, whatever the terminal shows.
+    const bool silenced = c.args == std::vector<std::string>{"--log-level", "-1"};
+    EXPECT_EQ(platform_test::read_text(log).find("trace line 1\n") != std::string::npos, !silenced) << name;
   }
 }
 
@@ -127,6 +172,8 @@ TEST(Options, BadOptionsAreRefused) {
       {"--screenshot", "5"},  {"--screenshot", "0:a"}, {"--screenshot", "5:"},
       {"--log-level", "x"},   {"--seed", "-3"},        {"--time", "2024-13-01 00:00:00"},
       {"--time", "yesterday"}, {"--nosuch"},           {"game", "other"},
+      {"--debug-dump", "0"},  {"--debug-dump", "x"},   {"--file", ""},
+      {"--file"},
   };
   for (const auto& args : bad) EXPECT_EQ(platform_test::set_command_line(args), 2) << args[0];
   EXPECT_EQ(platform_test::set_command_line({"--help"}), 1);
@@ -144,6 +191,15 @@ TEST(Options, GoodOptionsAndTheGameFolder) {
   EXPECT_EQ(KuvGetOptionValue("frames"), nullptr);
   ASSERT_EQ(platform_test::set_command_line({"--headless"}), 0);
   EXPECT_STREQ(KuvGetGameFolder(), ".");
+  EXPECT_FALSE(kuv::options().debug);
+  ASSERT_EQ(platform_test::set_command_line({"--debug", "--debug-dump", "9", "--file", "a.txt", "--debug-dump",
+                                             "2", "--file", "/b/c.txt", "game"}),
+            0);
+  EXPECT_TRUE(kuv::options().debug);
+  EXPECT_EQ(kuv::options().debug_dumps, (std::vector<int64_t>{9, 2}));
+  EXPECT_EQ(kuv::options().files, (std::vector<std::string>{"a.txt", "/b/c.txt"}));
+  EXPECT_STREQ(KuvGetGameFolder(), "game");
+  kuv::options_reset();
 }
 
 }  // namespace

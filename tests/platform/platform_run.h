@@ -19,5 +19,8 @@ int set_command_line(const std::vector<std::string>& args);
 // Reads the options, starts the platform headless with START, runs the frame loop and shuts
 // down. Returns KuvInit's result.
 int run_headless(const std::vector<std::string>& args, KuvStartProc start);
+// The same in a window on a virtual X screen of its own: false (and nothing run) when no such
+// screen can be started here or no window opens.
+bool run_in_window(const std::vector<std::string>& args, KuvStartProc start);
 
 }  // namespace platform_test

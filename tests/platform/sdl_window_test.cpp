@@ -1,13 +1,9 @@
 // The window backend turns SDL events into the frame's words and typed text (on a virtual X screen).
 #include <SDL.h>
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <cstdlib>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +13,6 @@
 #include "platform/task.h"
 #include "platform/text_input.h"
 #include "platform/window.h"
-#include "support/virtual_screen.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// D-Bus (which SDL starts) keeps an allocation of a thread of its own to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
 
 namespace {
 
@@ -83,49 +73,9 @@ int start() {
   return ok;
 }
 
-// A window run of the platform on a virtual screen of the test's own; the environment is put
-// back afterwards.
-class SdlWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!screen_.ok()) GTEST_SKIP() << screen_.error();
-    for (const auto& [name, value] : screen_.window_environment()) {
-      const char* old = std::getenv(name.c_str());
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-      setenv(name.c_str(), value.c_str(), 1);
-    }
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-  }
-
-  // Runs START's tasks for at most FRAMES frames in a window; false when no window opened.
-  bool RunInAWindow(int (*start_tasks)(), int frames) {
-    EXPECT_EQ(platform_test::set_command_line({"--frames", std::to_string(frames)}), 0);
-    KuvInitParams params;
-    KuvDefaultCreate(&params);
-    params.start = start_tasks;
-#if defined(__SANITIZE_ADDRESS__)
-    // What the display, GL and D-Bus libraries keep to the end of the process is not ours.
-    __lsan_disable();
-    struct LeakCheckBack {
-      ~LeakCheckBack() { __lsan_enable(); }
-    } leak_check_back;
-#endif
-    if (KuvInit(&params) != 1) return false;
-    const bool window = KuvGetWindowHandle() != nullptr;
-    if (window) KuvRun();
-    KuvUninit();
-    return window;
-  }
-
-  advtest::VirtualScreen screen_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-TEST_F(SdlWindow, EventsBecomeTheFrameWords) {
+TEST(SdlWindow, EventsBecomeTheFrameWords) {
   g_seen.clear();
-  if (!RunInAWindow(start, 20)) GTEST_SKIP() << "no window could be opened";
+  if (!platform_test::run_in_window({"--frames", "20"}, start)) GTEST_SKIP() << "no window could be opened";
   ASSERT_EQ(g_seen.size(), 5u);
   EXPECT_EQ(g_seen[1].push, KUV_KEY_LBUTTON);  // frame 2: the click
   EXPECT_EQ(g_seen[1].x, 100);
@@ -194,9 +144,9 @@ int start_typing() {
   return ok;
 }
 
-TEST_F(SdlWindow, TextAndKeysOfOneFrameKeepTheirOrder) {
+TEST(SdlWindow, TextAndKeysOfOneFrameKeepTheirOrder) {
   g_fields.clear();
-  if (!RunInAWindow(start_typing, kFramesPerCase * (std::size(kTyped) + 1))) GTEST_SKIP() << "no window could be opened";
+  if (!platform_test::run_in_window({"--frames", std::to_string(kFramesPerCase * (std::size(kTyped) + 1))}, start_typing)) GTEST_SKIP() << "no window could be opened";
   ASSERT_EQ(g_fields.size(), std::size(kTyped));
   for (size_t i = 0; i < std::size(kTyped); ++i) EXPECT_EQ(g_fields[i], kTyped[i].field) << kTyped[i].name;
 }

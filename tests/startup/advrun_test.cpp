@@ -133,6 +133,10 @@ TEST(Advrun, CommandLineSwitchesReachTheParameters) {
       {{"/na", "/vs"}, false, 0x09, 7},
       {{"/MOVIESKIP", "/DIB", "/NA"}, false, 0x08, 7},  // DIB clears 0x08; it is set again when saved
       {{"/NA", "/VS"}, true, 0x08, 0},                   // after the game folder
+      // Values of platform options are never switches, also those of a repeated option.
+      {{"--text", "/NA", "--text", "x"}, false, 0x09, 7},
+      {{"--file", "/VS", "--file", "/tmp/y.txt", "--debug-dump", "3"}, false, 0x09, 7},
+      {{"--debug", "/NA"}, false, 0x08, 7},  // a flag takes no value
   };
   for (const auto& c : cases) {
     GameRun run;

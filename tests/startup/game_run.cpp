@@ -49,7 +49,9 @@ void GameRun::WriteScript(unsigned stamp) const {
 
 std::vector<std::string> GameRun::Arguments(const std::vector<std::string>& extra, int frames,
                                             bool folder_first) const {
-  std::vector<std::string> args{kAdvrun, "--headless", "--frames", std::to_string(frames)};
+  // The whole log goes to a file (the terminal shows only errors); a test's own --log comes later
+  // and wins.
+  std::vector<std::string> args{kAdvrun, "--headless", "--frames", std::to_string(frames), "--log", root_ + "/log.txt"};
   if (folder_first) args.push_back(game_);
   args.insert(args.end(), extra.begin(), extra.end());
   if (!folder_first) args.push_back(game_);
@@ -89,8 +91,10 @@ pid_t GameRun::Start(const std::vector<std::string>& extra, int frames, const st
 
 int GameRun::Run(const std::vector<std::string>& extra, int frames, bool folder_first) {
   const std::string file = root_ + "/output.txt";
+  std::filesystem::remove(root_ + "/log.txt");
   const int code = WaitFor(Start(extra, frames, file, folder_first));
-  output_ = ReadFile(file);
+  terminal_ = ReadFile(file);
+  output_ = terminal_ + ReadFile(root_ + "/log.txt");
   return code;
 }
 

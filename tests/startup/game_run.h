@@ -28,19 +28,21 @@ class GameRun {
   void WriteScript(unsigned stamp) const;
   void WriteVersionIni(const GameSpec& spec) const;
 
-  // Runs advrun headless on the game for `frames` frames with the extra arguments; the output
-  // (stdout and stderr) is kept in output(). Returns the exit code (-1 when it did not exit).
+  // Runs advrun headless on the game for `frames` frames with the extra arguments; what it wrote
+  // on stdout and stderr is kept in terminal(), that and its --log file in output(). Returns the
+  // exit code (-1 when it did not exit).
   // With folder_first the game folder comes before the extra arguments, as in "advrun GAME /DX".
   int Run(const std::vector<std::string>& extra = {}, int frames = 5, bool folder_first = false);
   // Starts advrun without waiting; Wait() gives its exit code, Stop() ends it.
   pid_t Start(const std::vector<std::string>& extra, int frames, const std::string& output_file,
               bool folder_first = false);
   const std::string& output() const { return output_; }
+  const std::string& terminal() const { return terminal_; }
 
  private:
   std::vector<std::string> Arguments(const std::vector<std::string>& extra, int frames,
                                      bool folder_first) const;
-  std::string root_, game_, home_, output_;
+  std::string root_, game_, home_, output_, terminal_;
 };
 
 int WaitFor(pid_t pid);

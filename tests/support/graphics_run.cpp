@@ -28,7 +28,8 @@ std::filesystem::path PictureGame::shot_path(int frame) const {
   return root_.path() / ("shot" + std::to_string(frame) + ".png");
 }
 
-PictureRunResult PictureGame::Run(int frames, int width, int height, const std::vector<int>& shots) {
+PictureRunResult PictureGame::Run(int frames, int width, int height, const std::vector<int>& shots,
+                                  const std::vector<std::string>& files) {
   PictureRunResult result;
   kuv::Options& o = kuv::options();
   o = kuv::Options();
@@ -38,6 +39,7 @@ PictureRunResult PictureGame::Run(int frames, int width, int height, const std::
   o.log_file = (root_.path() / "run.log").string();
   o.log_level = 16;
   for (int frame : shots) o.screenshots.push_back({frame, shot_path(frame).string()});
+  o.files = files;
   std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", save_.c_str());
   adv::os::set_save_folder(AdvSaveFolderPath);
   KuvFileSetSaveFolder(AdvSaveFolderPath);

@@ -20,8 +20,10 @@ class PictureGame {
  public:
   explicit PictureGame(const advasm::Program& program);
   const std::filesystem::path& game() const { return game_; }
-  // Runs FRAMES frames on a WIDTH x HEIGHT screen; frame N of SHOTS goes to shot_path(N).
-  PictureRunResult Run(int frames, int width, int height, const std::vector<int>& shots);
+  // Runs FRAMES frames on a WIDTH x HEIGHT screen; frame N of SHOTS goes to shot_path(N); FILES
+  // answer the file dialogs in turn (as --file does).
+  PictureRunResult Run(int frames, int width, int height, const std::vector<int>& shots,
+                       const std::vector<std::string>& files = {});
   std::filesystem::path shot_path(int frame) const;
 
  private:

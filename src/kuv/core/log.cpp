@@ -1,4 +1,5 @@
-// KuvDebugPrintf and KuvErrorLogPrintf: formatted lines to stderr and the --log file.
+// KuvDebugPrintf and KuvErrorLogPrintf: formatted lines to the --log file, to stderr (errors
+// only, every line in debug mode) and to the output debug view.
 #include "kuv/core/log.h"
 
 #include <iconv.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "kuv/core/options.h"
+#include "kuv/debug/debug_views.h"
 #include "platform/log.h"
 
 namespace kuv {
@@ -22,6 +24,9 @@ struct LogState {
   FILE* file = nullptr;
   std::string path;  // of the open file
   std::atomic<int> level{16};
+  // Lines above level 0 reach stderr only in debug mode; without a file they go nowhere else.
+  std::atomic<bool> debug{false};
+  std::atomic<bool> file_open{false};
 };
 
 LogState& state() {
@@ -86,6 +91,7 @@ void log_start() {
   LogState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.level = options().log_level;
+  s.debug = options().debug;
   if (s.file && s.path == options().log_file) return;  // opened already by the command line
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
@@ -94,6 +100,7 @@ void log_start() {
     s.file = std::fopen(s.path.c_str(), "w");
     if (!s.file) std::fprintf(stderr, "log: cannot open %s for writing\n", s.path.c_str());
   }
+  s.file_open = s.file != nullptr;
 }
 
 void log_stop() {
@@ -103,20 +110,32 @@ void log_stop() {
   s.file = nullptr;
   s.path.clear();
   s.level = Options().log_level;
+  s.debug = false;
+  s.file_open = false;
 }
 
-bool log_wanted(int level) { return level <= state().level.load(std::memory_order_relaxed); }
+bool log_wanted(int level) {
+  const LogState& s = state();
+  if (level > s.level.load(std::memory_order_relaxed)) return false;
+  return level <= KUV_LOG_ERROR || s.debug.load(std::memory_order_relaxed) ||
+         s.file_open.load(std::memory_order_relaxed);
+}
 
 void log_line(int level, const std::string& cp932) {
   LogState& s = state();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (level > s.level) return;
-  const std::string line = cp932_to_utf8(trim_newlines(cp932)) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  if (s.file) {
-    std::fwrite(line.data(), 1, line.size(), s.file);
-    std::fflush(s.file);
+  const std::string text = trim_newlines(cp932);
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (level > s.level) return;
+    const std::string line = cp932_to_utf8(text) + "\n";
+    if (level <= KUV_LOG_ERROR || s.debug) std::fwrite(line.data(), 1, line.size(), stderr);
+    if (s.file) {
+      std::fwrite(line.data(), 1, line.size(), s.file);
+      std::fflush(s.file);
+    }
+    if (!s.debug) return;
   }
+  debug_output_line(text);
 }
 
 }  // namespace kuv

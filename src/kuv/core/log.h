@@ -1,4 +1,5 @@
-// The platform log: every line goes to stderr and to the --log file, as UTF-8.
+// The platform log, as UTF-8: every line up to --log-level goes to the --log file; stderr gets
+// the errors (level 0), and in debug mode every line, which the output debug view also keeps.
 #pragma once
 #include <string>
 
@@ -9,7 +10,7 @@ namespace kuv {
 void log_start();
 // Closes the log file; lines still go to stderr.
 void log_stop();
-// Whether a line of LEVEL passes the filter.
+// Whether a line of LEVEL passes the filter and goes anywhere.
 bool log_wanted(int level);
 // Writes one line (CP932 or ASCII, without the newline) when LEVEL passes the filter.
 void log_line(int level, const std::string& cp932);

@@ -1,6 +1,5 @@
-// Cursor (the arrow or a picture), touch-setting and debug-view calls (the touch device and the gestures are in
-// kuv/input/touch.cpp). There is no debug view here: those calls keep their settings and report
-// them back.
+// Cursor (the arrow or a picture) and touch-setting calls (the touch device and the gestures are in
+// kuv/input/touch.cpp; the debug family is in kuv/debug/debug_views.cpp).
 #include <algorithm>
 #include <string>
 
@@ -9,7 +8,6 @@
 #include "kuv/core/platform_state.h"
 #include "kuv/input/input.h"
 #include "kuv/render/codec.h"
-#include "platform/debug.h"
 #include "platform/input.h"
 
 extern "C" void KuvCursorSetPos(int x, int y) {
@@ -56,12 +54,3 @@ extern "C" int KuvSetCursor(const char* name, int kind, int hot_x, int hot_y) {
 extern "C" void KuvTouchEnable(int enable) { kuv::platform().touch_enabled = enable != 0; }
 extern "C" void KuvTouchMode(int mode) { kuv::platform().touch_mode = mode != 0; }
 extern "C" int KuvIsTouchMode(void) { return kuv::platform().touch_mode ? 1 : 0; }
-
-extern "C" int KuvDebugIs(void) { return 0; }
-extern "C" void KuvDebugSetData(int, void*, int) {}
-extern "C" void KuvDebugSetEBP(void*) {}
-extern "C" void KuvDebugSetESP(void*) {}
-extern "C" int KuvDebugWindowCreate(int, const char*, int) { return 0; }
-extern "C" void KuvDebugWindowToggleControl(int) {}
-extern "C" int KuvDebugWindowGetState(void) { return 0; }
-extern "C" void KuvDebugWindowSetState(int) {}

@@ -40,13 +40,16 @@ const char kUsage[] =
     "                         text WORDS, quit\n"
     "  --screenshot N:FILE    write frame N as PNG (repeatable)\n"
     "  --audio-out FILE.wav   write the sound mix\n"
-    "  --log FILE             write the log to FILE as well as to stderr\n"
+    "  --log FILE             write the log to FILE (stderr shows errors only, unless --debug)\n"
     "  --log-level N          drop log lines above level N (0 errors, 10 traces, 16 notices)\n"
     "  --seed N               seed of the random numbers\n"
     "  --answer NAME          the button that headless message boxes press\n"
     "  --text TEXT            what is typed into the next headless text field (repeatable)\n"
     "  --time \"YYYY-MM-DD hh:mm:ss\"  the local time at start\n"
     "  --box-font             draw every glyph as a filled cell\n"
+    "  --debug                debug mode: the debug views, and every log line on stderr\n"
+    "  --debug-dump N         write the debug views to the log at frame N (repeatable)\n"
+    "  --file PATH            what the next headless open or save dialog chooses (repeatable)\n"
     "  --help                 show this text\n";
 
 bool parse_int64(const char* text, int64_t min, int64_t max, int64_t* out) {
@@ -109,20 +112,26 @@ bool apply_value(Options& o, const std::string& name, const std::string& value) 
   } else if (name == "time") {
     if (!valid_time_text(value)) return false;
     o.time = value;
+  } else if (name == "debug-dump") {
+    if (!parse_int64(value.c_str(), 1, INT64_MAX, &number)) return false;
+    o.debug_dumps.push_back(number);
+  } else if (name == "file") {
+    o.files.push_back(value);
   }
   return !value.empty();
 }
 
 bool takes_value(const std::string& name) {
   static const char* const names[] = {"frames", "input", "screenshot", "audio-out", "log",
-                                      "log-level", "seed", "answer", "text", "time"};
+                                      "log-level", "seed", "answer", "text", "time",
+                                      "debug-dump", "file"};
   for (const char* n : names)
     if (name == n) return true;
   return false;
 }
 
 bool is_flag(const std::string& name) {
-  return name == "headless" || name == "box-font" || name == "help";
+  return name == "headless" || name == "box-font" || name == "help" || name == "debug";
 }
 
 int usage_error(const std::string& message) {
@@ -155,6 +164,7 @@ int parse_command_line(int argc, const char* const* argv) {
         if (name == "headless") o.headless = true;
         if (name == "box-font") o.box_font = true;
         if (name == "help") help = true;
+        if (name == "debug") o.debug = true;
         given_values()[name] = "1";
       } else if (takes_value(name)) {
         if (i + 1 >= argc) return usage_error("option " + arg + " needs a value");

@@ -25,6 +25,9 @@ struct Options {
   std::string time;             // --time "YYYY-MM-DD hh:mm:ss": local time
   bool box_font = false;        // --box-font: every glyph a filled cell
   std::string game_folder;      // the folder named on the command line, else "."
+  bool debug = false;           // --debug: debug mode, the debug views, every log line on stderr
+  std::vector<int64_t> debug_dumps;  // --debug-dump N (repeatable): frames whose debug views are logged
+  std::vector<std::string> files;    // --file PATH (repeatable): what headless file dialogs choose
 };
 
 // The options in force (filled by KuvInit, or by a test).

@@ -19,6 +19,8 @@
 #include "kuv/core/platform_state.h"
 #include "kuv/core/tasks.h"
 #include "kuv/core/threads.h"
+#include "kuv/debug/debug_views.h"
+#include "kuv/files/file_dialog.h"
 #include "kuv/files/files.h"
 #include "kuv/input/input.h"
 #include "os/config.h"
@@ -106,6 +108,7 @@ void run_frame(int64_t frame) {
   if (!end_requested()) tasks_run_frame();
   movie_advance(clock_now_us());
   const Framebuffer fb = render_compose();
+  debug_views_frame(frame);
   KuvRenderLockLeave();
   backend()->present(fb);
   take_screenshots(frame, fb);
@@ -140,6 +143,8 @@ void reset_state() {
   platform() = PlatformState();
   options_reset();
   log_stop();
+  debug_views_reset();
+  file_dialog_reset();
 }
 
 }  // namespace
@@ -180,6 +185,8 @@ extern "C" int KuvInit(KuvInitParams* params) {
   }
   if (!params) return 0;
   log_start();
+  debug_views_reset();
+  file_dialog_reset();
   random_seed(options().seed);
   s.params = *params;
   fill_sizes(s.params);

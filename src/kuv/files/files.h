@@ -11,7 +11,8 @@ void files_start();
 void files_stop();
 
 // Where a file the script asks to write goes: the save folder, by a relative name without ".."
-// (an absolute name only when it lies inside the save folder). Returns the UTF-8 disk path, or ""
+// (an absolute name only when it lies inside the save folder, or names the file the player chose
+// in the last file dialog). Returns the UTF-8 disk path, or ""
 // when the name is refused (logged). Without a save folder set, the game folder's "save" is used.
 std::string files_write_path(const char* cp932_name);
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "kuv/core/options.h"
+#include "kuv/files/file_dialog.h"
 #include "kuv/files/files.h"
 #include "kuv/files/search_path.h"
 #include "os/folders.h"
@@ -34,6 +35,9 @@ void files_stop() { search_path().stop(); }
 
 std::string files_write_path(const char* cp932_name) {
   const std::string name = cp932_name ? cp932_name : "";
+  // The file the player chose in the last dialog, wherever it is.
+  const std::string granted = file_dialog_granted(name);
+  if (!granted.empty()) return granted;
   std::vector<std::string> parts;
   if (!split_name(name, &parts) || parts.empty()) {
     files_log(KUV_LOG_ERROR, "file name refused for writing: " + name);

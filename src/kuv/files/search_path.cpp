@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "kuv/core/options.h"
+#include "kuv/files/file_dialog.h"
 #include "kuv/files/files.h"
 #include "os/folders.h"
 #include "os/path.h"
@@ -240,6 +241,9 @@ bool SearchPath::open(const char* cp932_name, FoundFile* found) {
 }
 
 bool SearchPath::open_absolute(const std::string& cp932_name, FoundFile* found) {
+  // The file the player chose in the last dialog, wherever it is.
+  const std::string granted = file_dialog_granted(cp932_name);
+  if (!granted.empty()) return open_loose(granted, cp932_name, found);
   if (cp932_name[0] != '/' && cp932_name[0] != '\\') {  // a Windows drive: never one of ours
     files_log(KUV_LOG_ERROR, "file name refused (outside the game and save folders): " + cp932_name);
     return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kuv/text/font_state.h"
 #include "os/text.h"
 #include "platform/font.h"
 #include "platform/sprite.h"
@@ -14,26 +15,6 @@ namespace {
 size_t character_length(std::string_view text, size_t at) {
   return adv::os::is_sjis_lead(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2 : 1;
 }
-
-// The platform's font state around a drawing of our own.
-class FontStateKeeper {
- public:
-  FontStateKeeper() : size_(KuvFontGetFontSize()), type_(KuvFontGetType()), effect_(KuvFontGetEffect()) {
-    KuvFontGetColor(&text_, &edge_);
-  }
-  ~FontStateKeeper() {
-    KuvFontSetFontSize(size_);
-    KuvFontSetType(type_);
-    KuvFontSetEffect(effect_);
-    KuvFontSetColor(text_, edge_);
-  }
-  FontStateKeeper(const FontStateKeeper&) = delete;
-  FontStateKeeper& operator=(const FontStateKeeper&) = delete;
-
- private:
-  int32_t size_, type_, effect_;
-  uint32_t text_ = 0, edge_ = 0;
-};
 
 }  // namespace
 

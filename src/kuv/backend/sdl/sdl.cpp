@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kuv/backend/sdl/debug_window.h"
 #include "kuv/backend/sdl/letterbox.h"
 #include "kuv/core/backend.h"
 #include "kuv/core/log.h"
@@ -86,10 +87,12 @@ class SdlBackend : public Backend {
     last_frame_ = std::chrono::steady_clock::now();
     last_motion_ms_ = SDL_GetTicks();
     touch_set_device(SDL_GetNumTouchDevices() > 0);
+    debug_window_ = make_sdl_debug_window(window_);
     return true;
   }
 
   void stop() override {
+    debug_window_.reset();
     if (cursor_) SDL_FreeCursor(cursor_);
     cursor_ = nullptr;
     if (texture_) SDL_DestroyTexture(texture_);
@@ -113,6 +116,7 @@ class SdlBackend : public Backend {
     SDL_Event e;
     SDL_PumpEvents();
     while (next_event_of_frame(&e)) {
+      if (debug_window_ && debug_window_->handle(e)) continue;
       switch (e.type) {
         case SDL_QUIT: go_on = false; break;
         case SDL_KEYDOWN:
@@ -152,6 +156,8 @@ class SdlBackend : public Backend {
             input_post(ev);
           } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             release_all_keys();
+          } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            go_on = false;  // no quit event comes while another window (the debug panel) is open
           }
           break;
         default: break;
@@ -170,6 +176,7 @@ class SdlBackend : public Backend {
     const SDL_Rect dst = picture_rect();
     if (frame.pixels) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
+    if (debug_window_) debug_window_->present();
   }
 
   void pace(int frame_rate) override {
@@ -378,6 +385,7 @@ class SdlBackend : public Backend {
   uint32_t hide_after_ms_ = 0;
   uint32_t last_motion_ms_ = 0;
   bool cursor_hidden_ = false;
+  std::unique_ptr<SdlDebugWindow> debug_window_;
 };
 
 }  // namespace
