@@ -14,6 +14,14 @@ void write_text(const std::string& path, const std::string& text);
 // The whole content of PATH ("" when it cannot be read).
 std::string read_text(const std::string& path);
 
+// A start function that makes one task running STEP every frame.
+template <void (*Step)(void*)>
+int start_task() {
+  int ok = 0;
+  KuvTaskCreate(Step, nullptr, 4, &ok, 1, 0, "test");
+  return ok;
+}
+
 // KuvSetCommandLine with "advrun" in front of ARGS.
 int set_command_line(const std::vector<std::string>& args);
 // Reads the options, starts the platform headless with START, runs the frame loop and shuts

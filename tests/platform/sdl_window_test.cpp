@@ -67,15 +67,9 @@ void step(void*) {
   }
 }
 
-int start() {
-  int ok = 0;
-  KuvTaskCreate(step, nullptr, 4, &ok, 1, 0, "sdl");
-  return ok;
-}
-
 TEST(SdlWindow, EventsBecomeTheFrameWords) {
   g_seen.clear();
-  if (!platform_test::run_in_window({"--frames", "20"}, start)) GTEST_SKIP() << "no window could be opened";
+  if (!platform_test::run_in_window({"--frames", "20"}, platform_test::start_task<step>)) GTEST_SKIP() << "no window could be opened";
   ASSERT_EQ(g_seen.size(), 5u);
   EXPECT_EQ(g_seen[1].push, KUV_KEY_LBUTTON);  // frame 2: the click
   EXPECT_EQ(g_seen[1].x, 100);
@@ -137,16 +131,12 @@ void typing_step(void*) {
   }
 }
 
-int start_typing() {
-  g_typing_frame = 0;
-  int ok = 0;
-  KuvTaskCreate(typing_step, nullptr, 4, &ok, 1, 0, "typing");
-  return ok;
-}
-
 TEST(SdlWindow, TextAndKeysOfOneFrameKeepTheirOrder) {
   g_fields.clear();
-  if (!platform_test::run_in_window({"--frames", std::to_string(kFramesPerCase * (std::size(kTyped) + 1))}, start_typing)) GTEST_SKIP() << "no window could be opened";
+  g_typing_frame = 0;
+  const std::string frames = std::to_string(kFramesPerCase * (std::size(kTyped) + 1));
+  if (!platform_test::run_in_window({"--frames", frames}, platform_test::start_task<typing_step>))
+    GTEST_SKIP() << "no window could be opened";
   ASSERT_EQ(g_fields.size(), std::size(kTyped));
   for (size_t i = 0; i < std::size(kTyped); ++i) EXPECT_EQ(g_fields[i], kTyped[i].field) << kTyped[i].name;
 }
