@@ -25,7 +25,7 @@ class ProbeWindow : public ::testing::Test {
     if (!screen_.ok()) GTEST_SKIP() << screen_.error();
     x_ = std::make_unique<XClient>(screen_.name());
     ASSERT_TRUE(x_->ok()) << "cannot reach " << screen_.name();
-    const fs::path folder = fs::temp_directory_path() / ("advrt-probe-" + std::to_string(getpid()));
+    const fs::path folder = fs::path(ADV_BINARY_DIR) / "test_scratch/window" / ("probe-" + std::to_string(getpid()));
     fs::remove_all(folder);
     MakeProbeGame(folder);
     run_ = std::make_unique<GameRun>(folder);
