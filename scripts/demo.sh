@@ -11,12 +11,12 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/release/advrun "$game"
 fi
 # Headless: the game plays both routes from its built-in input and quits from the title by itself
-# (about 800 frames); --frames only guards against a run that never ends.
+# (about 2400 frames); --frames only guards against a run that never ends. One screenshot per scene.
 shots=build/demo-shots
 mkdir -p "$shots"
 args=()
-for frame in 55 145 195 260 600 700; do
+for frame in 70 118 240 322 432 540 680 885 1000 1340 1440 1555 1737; do
   args+=(--screenshot "$frame:$shots/frame-$frame.png")
 done
-build/release/advrun --headless --frames 3000 --input "$game/autoplay.txt" "${args[@]}" "$game"
+build/release/advrun --headless --frames 4000 --input "$game/autoplay.txt" "${args[@]}" "$game"
 echo "demo: played headless to the end; screenshots in $shots/"

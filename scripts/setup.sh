@@ -18,6 +18,8 @@ PACKAGES=(
   libgtk-3-dev
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
+  # demo assets: the movie
+  ffmpeg
   # window tests: a virtual X server with a window manager and its core fonts, X input injection
   xvfb evilwm xfonts-base libx11-dev libxtst-dev
 )

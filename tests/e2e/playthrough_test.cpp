@@ -1,7 +1,10 @@
 // Plays the built demo game from start to end in a child advrun, headless, with its built-in input
-// (games/demo/autoplay.txt): both routes of the choice, a save (F1) in the first route, a load (F2)
-// from the title, and the quit from the title. Checked: the end frame, the memory words the game
-// writes on quitting, the save folder, and five screenshots against tests/golden/e2e.
+// (games/demo/autoplay.txt): the title menu, the player's name, the morning with a save from the
+// save screen and a look at the backlog (voice replayed), the park route with its flash, shake and
+// raster wave, the settings screen (two sliders moved), the load screen, skip mode over the read
+// lines up to the unread home route, auto mode through the movie to the end, and the quit from the
+// title. Checked: the end frame, the memory words the game writes on quitting, the save folder,
+// the volumes kept in system.dat, the order of the log, and screenshots against tests/golden/e2e.
 //
 // Golden tolerance: a pixel matches when each of its channels is within 4 of the golden picture;
 // at most 0.1% of the pixels of a picture may miss (the box font makes the text exact, so only
@@ -12,6 +15,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,21 +37,30 @@ const fs::path kBuiltGame = fs::path(ADV_BINARY_DIR) / "games/demo/game";
 const fs::path kAdvrun = fs::path(ADV_BINARY_DIR) / "advrun";
 const fs::path kGoldenDir = fs::path(ADV_SOURCE_DIR) / "tests/golden/e2e";
 
-// The autoplay input quits from the title at frame 800; the run ends in the frame after it.
-constexpr int kLastFrameReached = 780;
-constexpr int kFirstFrameNotReached = 830;
-constexpr int kFrameLimit = 1200;  // --frames: a run that never ends stops here and fails
+// The autoplay input quits from the title (EXIT) at this frame; the run ends in the frame after it.
+constexpr int kQuitFrame = 2400;
+constexpr int kLastFrameReached = kQuitFrame - 20;
+constexpr int kFirstFrameNotReached = kQuitFrame + 30;
+constexpr int kFrameLimit = 4000;  // --frames: a run that never ends stops here and fails
 
 struct Checkpoint {
   int frame;
   const char* name;
 };
 const Checkpoint kCheckpoints[] = {
-    {55, "title.png"},           // title picture with the two choices
-    {145, "morning_voice.png"},  // voiced first message: speaker name, ruby
-    {195, "morning_choice.png"}, // the route choice over the message window
-    {260, "park.png"},           // park route after the fade through black: a coloured word
-    {600, "home_loaded.png"},    // home route, reached after loading the save from the title
+    {70, "title_hover.png"},      // the title menu, START pointed at
+    {118, "name_entry.png"},      // the name typed into the text field
+    {240, "morning_voice.png"},   // the first voiced line with the message window's buttons
+    {322, "save_screen.png"},     // slot 1 just saved: thumbnail, date, time, title, text
+    {432, "ren_tween.png"},       // Aoi smiling after her transition, Ren sliding in
+    {540, "backlog.png"},         // the backlog, Ren's voiced line pointed at
+    {680, "morning_choice.png"},  // the route choice over the message window
+    {885, "park_shake.png"},      // the gust shaking the park
+    {1000, "park_raster.png"},    // the raster wave over the park's background
+    {1340, "config.png"},         // the sliders moved: music 75 %, sound 25 %
+    {1440, "load_screen.png"},    // the load screen with slot 1
+    {1555, "skip_stopped.png"},   // skip mode ended at the unread home line
+    {1737, "home_movie.png"},     // the movie on the television, auto mode on
 };
 
 std::string ReadText(const fs::path& p) {
@@ -196,26 +209,43 @@ TEST_F(DemoPlaythrough, BothRoutesWithSaveAndLoadReachTheEnd) {
       {"route", "2"}, {"scenes", "3"}, {"park_seen", "1"}, {"home_seen", "1"}, {"endings", "2"}};
   EXPECT_EQ(words, expected) << Log();
 
-  // The save folder: the system files, the one slot saved with F1 and the quit's result file.
+  // The save folder: the system files, the one slot saved from the save screen and the quit's
+  // result file.
   std::set<std::string> files;
   for (const auto& entry : fs::directory_iterator(save())) files.insert(entry.path().filename().string());
-  for (const char* name : {"system.dat", "config.dat", "access.dat", "save000.dat", "RESULT.INI"})
+  for (const char* name : {"system.dat", "config.dat", "access.dat", "save001.dat", "RESULT.INI"})
     EXPECT_TRUE(files.count(name)) << name;
   for (const std::string& name : files)
-    EXPECT_FALSE(name.rfind("save", 0) == 0 && name != "save000.dat") << "unexpected slot " << name;
-  EXPECT_GT(fs::file_size(save() / "save000.dat"), 0u);
+    EXPECT_FALSE(name.rfind("save", 0) == 0 && name != "save001.dat") << "unexpected slot " << name;
+  EXPECT_GT(fs::file_size(save() / "save001.dat"), 0u);
 
-  // The log shows both routes, the save and the load, in that order.
+  // The sliders of the settings screen: music at 75 %, the three effect groups at 25 %, the voice
+  // left at its default, kept in system.dat (volumes x 100 from byte 818: master, BGM, BGV, voice,
+  // effect groups 0..2).
+  const std::string system = ReadText(save() / "system.dat");
+  ASSERT_GE(system.size(), 846u);
+  auto volume = [&](size_t offset) {
+    int32_t v = 0;
+    std::memcpy(&v, system.data() + offset, 4);
+    return v;
+  };
+  EXPECT_EQ(volume(822), 7500);
+  EXPECT_EQ(volume(830), 5000);
+  for (size_t offset : {834, 838, 842}) EXPECT_EQ(volume(offset), 2500) << offset;
+
+  // The log: the typed name in the first line, the save, the park route, the load, skip mode
+  // switched on and ended by the unread home route, auto mode, the movie, in that order.
   const std::string log = Log();
-  const size_t saved = log.find("save000.dat"), park = log.find("BG_PARK"),
-               loaded = log.find("load "), home = log.find("CH_REN, 2, 760");
-  ASSERT_NE(saved, std::string::npos);
-  ASSERT_NE(park, std::string::npos);
-  ASSERT_NE(loaded, std::string::npos);
-  ASSERT_NE(home, std::string::npos);
-  EXPECT_LT(saved, park);
-  EXPECT_LT(park, loaded);
-  EXPECT_LT(loaded, home);
+  const std::vector<std::string> story{"text  おはよう、ハル！", "save001.dat",  "BG_PARK",    "load ",
+                                       "skip_set 1",           "skip_set 0",   "auto_set 1", "msp_set"};
+  size_t at = 0;
+  for (const std::string& line : story) {
+    const size_t found = log.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after byte " << at << "\n" << log;
+    at = found + line.size();
+  }
+  EXPECT_NE(log.find("history_begin"), std::string::npos);
+  EXPECT_NE(log.find("history_end"), std::string::npos);
 
   for (const Checkpoint& c : kCheckpoints) {
     SCOPED_TRACE(c.name);
@@ -224,13 +254,15 @@ TEST_F(DemoPlaythrough, BothRoutesWithSaveAndLoadReachTheEnd) {
   }
 }
 
-// With the real faces: the opening, the first voiced message, then the platform's quit event.
+// With the real faces: the title, the default name taken with Enter, the first voiced message,
+// then the platform's quit event.
 TEST_F(DemoPlaythrough, WithTheRealFontsTheOpeningPlaysAndTheRunEnds) {
   const fs::path input = root_ / "opening.txt";
-  std::ofstream(input) << "60 click 640 432\n150 click 640 300\n200 quit\n";
-  ASSERT_EQ(Play({"--screenshot", "190:" + shot("opening.png").string()}, input), 0) << Output();
+  std::ofstream(input) << "60 click 640 362\n120 key enter\n300 quit\n";
+  ASSERT_EQ(Play({"--screenshot", "280:" + shot("opening.png").string()}, input), 0) << Output();
   EXPECT_TRUE(fs::exists(shot("opening.png")));
   EXPECT_NE(Log().find("text : voice V_AOI01"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("text  おはよう、ゆう！"), std::string::npos) << Log();
 }
 
 }  // namespace

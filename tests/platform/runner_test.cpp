@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -62,10 +63,22 @@ TEST(Runner, DemoPlaysItsScriptedInputHeadless) {
   if (!std::filesystem::exists(game + "/autoplay.txt")) GTEST_SKIP() << "demo_game not built";
   const std::string folder = platform_test::temp_folder();
   const std::string out = folder + "/out.txt";
+  // A runtime folder of its own: the instance lock is then this run's alone, whatever else plays
+  // the demo on the machine at the same time.
+  const std::string runtime = folder + "/runtime";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept = old_runtime ? old_runtime : "";
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   EXPECT_EQ(run(kAdvrun, {"--headless", "--input", game + "/autoplay.txt", "--screenshot",
                           "60:" + folder + "/frame-60.png", game},
                 out),
             0);
+  if (old_runtime)
+    setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
   EXPECT_TRUE(std::filesystem::exists(folder + "/frame-60.png"));
 }
 

@@ -1,6 +1,7 @@
 // Draws the pictures of the demo game into a folder as PNG files: backgrounds (gradients with
-// shapes), two simple characters, the message-window frame, the choice button sheet and the
-// title screen. Usage: demo_art OUTPUT_FOLDER
+// shapes), two simple characters (one also smiling), the message-window frame, the button sheets
+// (choices, title menu, message-window buttons, slider knob, save slots), the menu veils, the
+// voice mark of the backlog, a television set and the title screen. Usage: demo_art OUTPUT_FOLDER
 #include <png.h>
 
 #include <algorithm>
@@ -37,6 +38,17 @@ class Canvas {
     d.g = (c.g * sa + d.g * d.a * (1 - sa)) / oa;
     d.b = (c.b * sa + d.b * d.a * (1 - sa)) / oa;
     d.a = oa;
+  }
+
+  // Makes the inside of a rounded rectangle transparent again (no smoothing: a frame drawn
+  // before keeps its inner edge).
+  void ClearRoundRect(double x0, double y0, double x1, double y1, double r) {
+    for (int y = std::max(0, int(y0)); y < std::min(h_, int(y1) + 1); ++y)
+      for (int x = std::max(0, int(x0)); x < std::min(w_, int(x1) + 1); ++x) {
+        const double qx = std::max(std::abs(x + 0.5 - (x0 + x1) / 2) - ((x1 - x0) / 2 - r), 0.0);
+        const double qy = std::max(std::abs(y + 0.5 - (y0 + y1) / 2) - ((y1 - y0) / 2 - r), 0.0);
+        if (std::sqrt(qx * qx + qy * qy) - r < 0) px_[size_t(y) * w_ + x] = Rgba{0, 0, 0, 0};
+      }
   }
 
   void VerticalGradient(Rgba top, Rgba bottom) {
@@ -175,20 +187,30 @@ Canvas Night() {
   return c;
 }
 
-// A standing character: hair, face with eyes and mouth, a dress or coat.
-Canvas Character(Rgba hair, Rgba clothes, bool long_hair) {
+// A standing character: hair, face with eyes and mouth, a dress or coat; smiling, the eyes are
+// closed arcs and the mouth is open.
+Canvas Character(Rgba hair, Rgba clothes, bool long_hair, bool smile = false) {
   Canvas c(400, 640);
-  const Rgba skin = Hex(0xFFE0C4);
+  const Rgba skin = Hex(0xFFE0C4), ink = Hex(0x2B2B40);
   if (long_hair) c.RoundRect(100, 90, 300, 380, 60, hair);
   c.Trapezoid(200, 250, 640, 120, 330, clothes);
   c.RoundRect(180, 220, 220, 270, 8, skin);
   c.Ellipse(200, 160, 92, 104, skin);
   c.Ellipse(200, 100, 100, 60, hair);
-  c.Ellipse(165, 170, 11, 15, Hex(0x2B2B40));
-  c.Ellipse(235, 170, 11, 15, Hex(0x2B2B40));
-  c.Ellipse(168, 165, 4, 5, kWhite);
-  c.Ellipse(238, 165, 4, 5, kWhite);
-  c.Ellipse(200, 222, 18, 6, Hex(0xD0506A));
+  if (smile) {
+    for (double ex : {165.0, 235.0}) {
+      c.Ellipse(ex, 172, 13, 9, ink);
+      c.Ellipse(ex, 178, 15, 9, skin);
+    }
+    c.Ellipse(200, 222, 20, 12, Hex(0xB03050));
+    c.Ellipse(200, 214, 22, 8, skin);
+  } else {
+    c.Ellipse(165, 170, 11, 15, ink);
+    c.Ellipse(235, 170, 11, 15, ink);
+    c.Ellipse(168, 165, 4, 5, kWhite);
+    c.Ellipse(238, 165, 4, 5, kWhite);
+    c.Ellipse(200, 222, 18, 6, Hex(0xD0506A));
+  }
   c.Ellipse(150, 205, 14, 7, Hex(0xFF9AA8, 0.5));
   c.Ellipse(250, 205, 14, 7, Hex(0xFF9AA8, 0.5));
   return c;
@@ -214,28 +236,47 @@ Canvas ChoiceSheet() {
   return c;
 }
 
-// Block letters of 5 x 7 cells for the title lettering (rows top-down, "#" lit).
+// Block letters of 5 x 7 cells for the lettering of the title, the buttons and the menu
+// headings (rows top-down, "#" lit).
 struct Glyph {
   char letter;
   const char* rows[7];
 };
 const Glyph kGlyphs[] = {
     {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'B', {"#### ", "#   #", "#   #", "#### ", "#   #", "#   #", "#### "}},
+    {'C', {" ### ", "#   #", "#    ", "#    ", "#    ", "#   #", " ### "}},
     {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
     {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+    {'F', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#    "}},
+    {'G', {" ### ", "#   #", "#    ", "# ###", "#   #", "#   #", " ####"}},
+    {'H', {"#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+    {'I', {" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'K', {"#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"}},
+    {'L', {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"}},
     {'M', {"#   #", "## ##", "# # #", "# # #", "#   #", "#   #", "#   #"}},
     {'N', {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"}},
     {'O', {" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
+    {'P', {"#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "}},
     {'R', {"#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"}},
+    {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+    {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
     {'U', {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "}},
     {'V', {"#   #", "#   #", "#   #", "#   #", "#   #", " # # ", "  #  "}},
+    {'X', {"#   #", "#   #", " # # ", "  #  ", " # # ", "#   #", "#   #"}},
+    {'Y', {"#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "}},
+    {'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+    {'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+    {'3', {"#### ", "    #", "    #", " ### ", "    #", "    #", "#### "}},
 };
+
+// The width of TEXT in the lettering with cells of the given size.
+double LetteringWidth(const char* text, double cell) { return cell * 6 * std::string(text).size() - cell; }
 
 // Draws TEXT centred on (cx, cy) with cells of the given size as soft rounded squares.
 void Lettering(Canvas& c, const char* text, double cx, double cy, double cell, Rgba colour) {
   const double advance = cell * 6;
-  const double width = advance * std::string(text).size() - cell;
-  double x = cx - width / 2;
+  double x = cx - LetteringWidth(text, cell) / 2;
   for (const char* t = text; *t; ++t, x += advance) {
     for (const Glyph& g : kGlyphs) {
       if (g.letter != *t) continue;
@@ -243,7 +284,7 @@ void Lettering(Canvas& c, const char* text, double cx, double cy, double cell, R
         for (int col = 0; col < 5; ++col)
           if (g.rows[row][col] == '#') {
             const double x0 = x + col * cell, y0 = cy - cell * 3.5 + row * cell;
-            c.RoundRect(x0, y0, x0 + cell, y0 + cell, 1.5, colour);
+            c.RoundRect(x0 - 0.4, y0 - 0.4, x0 + cell + 0.4, y0 + cell + 0.4, std::min(1.5, cell / 3), colour);
           }
     }
   }
@@ -254,14 +295,124 @@ Canvas Title() {
   Canvas c(kW, kH);
   c.VerticalGradient(Hex(0x3A1C71), Hex(0xD76D77));
   for (int i = 0; i < 7; ++i) c.Ellipse(150 + i * 170, 120 + (i % 2) * 80, 40 + i * 6, 40 + i * 6, Hex(0xFFFFFF, 0.15));
-  c.RoundRect(240, 200, 1040, 360, 30, Hex(0xFFFFFF, 0.85));
-  c.RoundRect(252, 212, 1028, 348, 24, Hex(0x3A1C71, 0.9));
-  c.Ellipse(640, 280, 330, 44, Hex(0xFFAF7B, 0.35));
-  Lettering(c, "ADVRUN DEMO", 643, 283, 11, Hex(0x1A0C40, 0.6));  // shadow
-  Lettering(c, "ADVRUN DEMO", 640, 280, 11, Hex(0xFFF4E0));
+  c.RoundRect(240, 100, 1040, 260, 30, Hex(0xFFFFFF, 0.85));
+  c.RoundRect(252, 112, 1028, 248, 24, Hex(0x3A1C71, 0.9));
+  c.Ellipse(640, 180, 330, 44, Hex(0xFFAF7B, 0.35));
+  Lettering(c, "ADVRUN DEMO", 643, 183, 11, Hex(0x1A0C40, 0.6));  // shadow
+  Lettering(c, "ADVRUN DEMO", 640, 180, 11, Hex(0xFFF4E0));
   return c;
 }
 
+
+// A button sheet: cells of w x h one below the other, normal, pointed at and pressed; with
+// `toggle` three more rows follow for the switched-on state. The label is block lettering.
+Canvas ButtonSheet(int w, int h, const char* label, double cell, bool toggle = false) {
+  const int rows = toggle ? 6 : 3;
+  Canvas c(w, h * rows);
+  const Rgba fill[6] = {Hex(0x2E4A7A, 0.92), Hex(0x4F7BC0, 0.96), Hex(0x1E3050, 0.96),
+                        Hex(0xC0602E, 0.94), Hex(0xE08040, 0.97), Hex(0x803010, 0.97)};
+  const Rgba ink[6] = {Hex(0xF4F0FF), Hex(0xFFE080), Hex(0xB0B8D0), Hex(0xFFF4E0), Hex(0xFFFFC0), Hex(0xE0C0A0)};
+  const double radius = std::min(h / 2.0 - 2, 26.0);
+  for (int i = 0; i < rows; ++i) {
+    const double y = i * h;
+    c.RoundRect(0, y + 1, w, y + h - 1, radius, i % 3 == 1 ? Hex(0xFFE080) : kWhite);
+    c.RoundRect(3, y + 4, w - 3, y + h - 4, radius - 3, fill[i]);
+    Lettering(c, label, w / 2.0, y + h / 2.0 + (i % 3 == 2 ? 1 : 0), cell, ink[i]);
+  }
+  return c;
+}
+
+// A full-screen dark veil over the scene with a heading in the top-left corner.
+Canvas Veil(const char* heading, double alpha = 0.86) {
+  Canvas c(kW, kH);
+  c.VerticalGradient(Hex(0x101830, alpha), Hex(0x26203E, alpha));
+  c.RoundRect(60, 40, 60 + LetteringWidth(heading, 7) + 48, 96, 24, Hex(0xFFFFFF, 0.12));
+  Lettering(c, heading, 84 + LetteringWidth(heading, 7) / 2, 68, 7, Hex(0xFFE0A0));
+  c.RoundRect(60, 104, kW - 60, 106, 0, Hex(0xFFFFFF, 0.3));
+  return c;
+}
+
+// The slot plates of the save and load screens (1000 x 150 cells, three looks): a light frame
+// around a faint tint, so that the slot's thumbnail, date and texts drawn behind it show
+// through; the slot number stands at the right end.
+constexpr int kSlotW = 1000, kSlotH = 150;
+Canvas SlotPlate(const char* number) {
+  Canvas c(kSlotW, kSlotH * 3);
+  const double tint[3] = {0.05, 0.14, 0.24};
+  for (int i = 0; i < 3; ++i) {
+    const int y = i * kSlotH;
+    const Rgba edge = i == 1 ? Hex(0xFFE080) : Hex(0xFFFFFF, 0.8);
+    c.RoundRect(0, y + 2, kSlotW, y + kSlotH - 2, 16, edge);
+    c.ClearRoundRect(3, y + 5, kSlotW - 3, y + kSlotH - 5, 13);
+    c.RoundRect(3, y + 5, kSlotW - 3, y + kSlotH - 5, 13, Hex(0xFFFFFF, tint[i]));
+    Lettering(c, number, kSlotW - 50, y + kSlotH / 2.0, 6, edge);
+  }
+  return c;
+}
+
+// The settings screen: the veil with three labelled slider tracks (from x 460 to 860).
+Canvas ConfigScreen() {
+  Canvas c = Veil("CONFIG");
+  const char* labels[3] = {"MUSIC", "SOUND", "VOICE"};
+  for (int i = 0; i < 3; ++i) {
+    const double y = 250 + i * 120;
+    Lettering(c, labels[i], 300, y, 5, Hex(0xF4F0FF));
+    c.RoundRect(454, y - 5, 866, y + 5, 5, Hex(0xFFFFFF, 0.35));
+    for (int k = 0; k <= 4; ++k) c.RoundRect(458 + k * 100, y + 14, 462 + k * 100, y + 24, 1, Hex(0xFFFFFF, 0.5));
+  }
+  return c;
+}
+
+// The knob of a slider: a round handle, three looks of 40 x 40.
+Canvas Knob() {
+  Canvas c(40, 120);
+  const Rgba fill[3] = {Hex(0xF4F0FF), Hex(0xFFE080), Hex(0xC0A050)};
+  for (int i = 0; i < 3; ++i) {
+    c.Ellipse(20, i * 40 + 20, 17, 17, Hex(0x1A2340));
+    c.Ellipse(20, i * 40 + 20, 14, 14, fill[i]);
+  }
+  return c;
+}
+
+// The name entry panel: the veil with a box around the places of the text field and OK.
+Canvas NamePanel() {
+  Canvas c = Veil("NAME", 0.7);
+  c.RoundRect(400, 250, 880, 520, 24, Hex(0xFFFFFF, 0.5));
+  c.RoundRect(404, 254, 876, 516, 21, Hex(0x1A2340, 0.9));
+  Lettering(c, "YOUR NAME", 640, 294, 3, Hex(0xFFE0A0));
+  return c;
+}
+
+// The voice mark of the backlog: a small loudspeaker with two sound arcs.
+Canvas VoiceMark() {
+  Canvas c(32, 32);
+  const Rgba ink = Hex(0xFFE080);
+  c.RoundRect(4, 11, 11, 21, 1, ink);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const double t = (x - 10.0) / 8.0;  // the cone, widening to the right
+      if (t >= 0 && t <= 1 && std::abs(y - 16.0) <= 5 + 6 * t) c.Blend(x, y, ink, 1);
+    }
+  for (double r : {5.0, 9.0}) {
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const double d = std::hypot(x + 0.5 - 19, y + 0.5 - 16);
+        if (x >= 21 && std::abs(d - r - 4) < 1.2) c.Blend(x, y, ink, 1.2 - std::abs(d - r - 4));
+      }
+  }
+  return c;
+}
+
+// A television set for the movie: a dark cabinet with a screen opening of 640 x 360 at (40, 40).
+Canvas Television() {
+  Canvas c(720, 480);
+  c.RoundRect(0, 0, 720, 440, 24, Hex(0x2A2A30));
+  c.RoundRect(8, 8, 712, 432, 18, Hex(0x3C3C46));
+  c.RoundRect(34, 34, 686, 406, 6, Hex(0x101014));
+  c.Trapezoid(360, 440, 480, 120, 240, Hex(0x2A2A30));
+  c.Ellipse(660, 420, 6, 6, Hex(0x60FF90));
+  return c;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,9 +431,32 @@ int main(int argc, char** argv) {
       {"bg_night.png", Night(), nullptr},
       {"title.png", Title(), nullptr},
       {"ch_aoi.png", Character(Hex(0x2D3E8C), Hex(0xE8739A), true), nullptr},
+      {"ch_aoi_smile.png", Character(Hex(0x2D3E8C), Hex(0xE8739A), true, true), nullptr},
       {"ch_ren.png", Character(Hex(0x5B3A1E), Hex(0x3F8F6B), false), nullptr},
       {"frame.png", WindowFrame(), nullptr},
       {"choice.png", ChoiceSheet(), "480,64"},
+      {"btn_start.png", ButtonSheet(320, 64, "START", 4), "320,64"},
+      {"btn_load.png", ButtonSheet(320, 64, "LOAD", 4), "320,64"},
+      {"btn_config.png", ButtonSheet(320, 64, "CONFIG", 4), "320,64"},
+      {"btn_exit.png", ButtonSheet(320, 64, "EXIT", 4), "320,64"},
+      {"btn_back.png", ButtonSheet(200, 56, "BACK", 4), "200,56"},
+      {"btn_ok.png", ButtonSheet(200, 56, "OK", 4), "200,56"},
+      {"wbtn_auto.png", ButtonSheet(88, 28, "AUTO", 2.5, true), "88,28"},
+      {"wbtn_skip.png", ButtonSheet(88, 28, "SKIP", 2.5, true), "88,28"},
+      {"wbtn_log.png", ButtonSheet(88, 28, "LOG", 2.5), "88,28"},
+      {"wbtn_save.png", ButtonSheet(88, 28, "SAVE", 2.5), "88,28"},
+      {"wbtn_load.png", ButtonSheet(88, 28, "LOAD", 2.5), "88,28"},
+      {"menu_save.png", Veil("SAVE"), nullptr},
+      {"menu_load.png", Veil("LOAD"), nullptr},
+      {"menu_log.png", Veil("LOG"), nullptr},
+      {"menu_config.png", ConfigScreen(), nullptr},
+      {"menu_name.png", NamePanel(), nullptr},
+      {"slot1.png", SlotPlate("1"), "1000,150"},
+      {"slot2.png", SlotPlate("2"), "1000,150"},
+      {"slot3.png", SlotPlate("3"), "1000,150"},
+      {"knob.png", Knob(), "40,40"},
+      {"mark.png", VoiceMark(), nullptr},
+      {"tv_frame.png", Television(), nullptr},
   };
   for (const Item& item : items) {
     if (!item.canvas.WritePng(dir + "/" + item.name, item.cell)) {
