@@ -1,11 +1,12 @@
-// The demo played in a real window on a virtual X screen, with mouse and key events sent through
-// the X server: what the window shows matches a headless run of the same input made by the same
-// test; a resized window letterboxes the picture and maps clicks back to the game screen.
+// The demo played in a real window on a virtual X screen, with mouse, wheel and key events sent
+// through the X server: what the window shows, and what it saves, match a headless run of the same
+// input made by the same test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "support/virtual_screen.h"
@@ -92,6 +93,12 @@ void Send(XClient& x, XWindow w, const Step& s) {
   }
 }
 
+std::set<std::string> SavedFiles(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
 class DemoWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -129,6 +136,7 @@ TEST_F(DemoWindow, PlayedInAWindowItShowsWhatTheHeadlessRunShows) {
   }
   input.close();
   ASSERT_EQ(run_->play_headless(headless), 0) << run_->log();
+  const std::set<std::string> headless_saved = SavedFiles(run_->save());
   fs::remove_all(run_->save());
 
   ASSERT_TRUE(run_->start_window(screen_, *x_, {"--frames", std::to_string(last)}, frames)) << run_->failure();
@@ -151,8 +159,8 @@ TEST_F(DemoWindow, PlayedInAWindowItShowsWhatTheHeadlessRunShows) {
     EXPECT_LE(missed, static_cast<long>(want.pixels.size() / 1000)) << name << ": " << missed << " pixels differ";
   }
   EXPECT_EQ(run_->wait_for_end(), 0);
-  // F1, pressed on the keyboard, saved into slot 0.
-  EXPECT_TRUE(fs::exists(run_->save() / "save000.dat")) << run_->log();
+  // The same files saved (the slots the input saved into among them).
+  EXPECT_EQ(SavedFiles(run_->save()), headless_saved) << run_->log();
 }
 
 }  // namespace

@@ -136,6 +136,8 @@ bool GameRun::start_window(advtest::VirtualScreen& screen, XClient& x, std::vect
     fs::remove(marker(root_, frame));  // left by an earlier run
     options.insert(options.end(), {"--screenshot", std::to_string(frame) + ":" + marker(root_, frame).string()});
   }
+  // The pointer starts off the window, as a headless run's mouse does.
+  x.park_pointer();
   auto environment = private_folders(root_);
   for (const auto& entry : screen.window_environment()) environment.push_back(entry);
   pid_ = advtest::SpawnProcess(kAdvrun, common_options(options), environment, {"WAYLAND_DISPLAY"},

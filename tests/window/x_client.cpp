@@ -201,6 +201,11 @@ void XClient::move(XWindow w, int x, int y) {
   sync();
 }
 
+void XClient::park_pointer() {
+  XTestFakeMotionEvent(display_, -1, 0, 0, CurrentTime);
+  sync();
+}
+
 void XClient::click(XWindow w, int x, int y) {
   move(w, x, y);
   // The pointer arrives a moment before the press, as with a hand on a mouse.

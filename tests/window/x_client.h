@@ -47,6 +47,8 @@ class XClient {
   bool focus(XWindow w);
   bool focused(XWindow w);
   void move(XWindow w, int x, int y);
+  // The pointer to the screen's top left corner, off any window a test opens.
+  void park_pointer();
   void click(XWindow w, int x, int y);
   void press(const std::string& key);
   void key_down(const std::string& key);
