@@ -18,6 +18,7 @@
 #include "kuv/render/codec.h"
 #include "startup/pe_builder.h"
 #include "support/graphics_files.h"
+#include "support/jpeg_files.h"
 #include "save/save_files.h"
 #include "snapshot_machine.h"
 #include "util/bytes.h"
@@ -343,6 +344,11 @@ void ImageSeeds() {
   Put("image_tga", "rgb24", advtest::TgaBytes(2, 2, 24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
   Put("image_tga", "rgba32", advtest::TgaBytes(1, 2, 32, {1, 2, 3, 4, 5, 6, 7, 8}));
   Put("image_tga", "grey8", advtest::TgaBytes(3, 1, 8, {0, 128, 255}));
+  const std::vector<uint32_t> two = {0xFF0000, 0x00FF00};
+  Put("image_bmp", "rle4", advtest::RleBmpBytes(4, 2, 4, two, {4, 0x10, 0, 0, 0, 3, 0x01, 0x10, 0, 2, 1, 0, 0, 1}));
+  Put("image_bmp", "rle8", advtest::RleBmpBytes(4, 2, 8, two, {3, 1, 1, 0, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}));
+  Put("image_jpeg", "ycck", advtest::CmykJpegBytes(8, 8, std::vector<uint32_t>(64, 0x20406080u), true, true));
+  Put("image_jpeg", "cmyk", advtest::CmykJpegBytes(8, 8, std::vector<uint32_t>(64, 0x20406080u), false, false));
 }
 
 // ---- sound -------------------------------------------------------------------------------

@@ -69,10 +69,12 @@ void AdvConfigWriteDefault(const std::string& path, KuvInitParams* p) {
 }
 
 void AdvConfigSaveAtExit(const std::string& folder) {
-  if (!adv::os::is_directory(folder.c_str())) return;  // nothing can be created there
+  const std::string path = folder + "/config.dat";
+  // A config.dat that cannot be created (no folder, a folder that takes no files, a folder in its
+  // place) is skipped without a word; only a write that fails once it could be created is shown.
+  if (!adv::os::can_create_file(path.c_str())) return;
   KuvInitParams params{};
   KuvGetSystemParameters(&params);
-  const std::string path = folder + "\\config.dat";
   if (AdvConfigWrite(path, AdvConfigFromParams(params))) return;
   static const AdvSjisText kText(u8"コンフィグ情報の保存に失敗しました。\n");
   static const AdvSjisText kTitle(u8"エラー報告");

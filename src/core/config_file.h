@@ -36,5 +36,6 @@ AdvConfigRecord AdvConfigFromParams(const KuvInitParams& params);
 // written is skipped.
 void AdvConfigWriteDefault(const std::string& path, KuvInitParams* params);
 
-// config.dat at shut-down: the parameters in force, or the system's box when writing fails.
+// config.dat at shut-down: the parameters in force, or the system's box when writing fails. A
+// config.dat that cannot be created at all is skipped silently.
 void AdvConfigSaveAtExit(const std::string& folder);

@@ -42,8 +42,7 @@ const AdvScreenSizeRow kScreenSizes[] = {
 
 template <size_t N>
 void Copy(char (&dst)[N], const std::string& src) {
-  std::memset(dst, 0, sizeof dst);
-  std::memcpy(dst, src.data(), std::min(src.size(), sizeof dst - 1));
+  AdvSjisCopyCut(dst, sizeof dst, src.data(), src.size());
 }
 
 // Field n of a "/"-separated name (Shift-JIS aware); empty when there is no such field.

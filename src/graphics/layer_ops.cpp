@@ -19,6 +19,7 @@
 #include "platform/sprite.h"
 #include "script/operands.h"
 #include "script/value_stack.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -214,7 +215,5 @@ double AdvMotionBlurAngle(int32_t units) {
 void AdvLayerSlotKeepName(AdvContext* c, AdvLayerSlot* slot, int32_t file) {
   std::memset(slot->szFileName, 0, sizeof slot->szFileName);
   if (!(static_cast<uint32_t>(file) & 0x10000000u)) return;
-  const char* text = AdvGetVarString(c, static_cast<uint32_t>(file) & ~0x10000000u);
-  std::memcpy(slot->szFileName, text, strnlen(text, 32));
-  slot->szFileName[31] = 0;
+  AdvSjisCopyCut(slot->szFileName, sizeof slot->szFileName, AdvGetVarString(c, static_cast<uint32_t>(file) & ~0x10000000u));
 }

@@ -302,4 +302,13 @@ bool write_file_atomic(const char* path, const void* data, size_t size) {
   return true;
 }
 
+bool can_create_file(const char* path) {
+  if (!path || !*path) return false;
+  const std::string target = disk_path(path);
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  const std::string folder = folder_of(target);
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace adv::os

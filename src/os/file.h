@@ -63,5 +63,8 @@ bool read_whole_file(const char* path, std::string* contents);
 // Replaces a file whole: writes a temporary file in the same folder, flushes it to disk and
 // renames it over the old one, so that a failure or a crash leaves the old file as it was.
 bool write_file_atomic(const char* path, const void* data, size_t size);
+// Whether a file could be created (or replaced) at PATH, as CreateFileA with CREATE_ALWAYS would
+// be: its folder exists and takes new files, and no folder stands in its place.
+bool can_create_file(const char* path);
 
 }  // namespace adv::os

@@ -17,6 +17,7 @@
 #include "script/script_tables.h"
 #include "script/value_stack.h"
 #include "script/variables.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -179,9 +180,7 @@ int CmdFileString(AdvContext* ctx) {
   const uint8_t* entry = file->lpBuffer + file->dwValueSize + offset;
   const uint32_t length = uint32_t(entry[0]) | uint32_t(entry[1]) << 8;
   if (offset + 2 + length > pool) return 1;
-  const size_t copied = length < ADV_STRING_VARIABLE_SIZE - 1 ? length : ADV_STRING_VARIABLE_SIZE - 1;
-  std::memset(ctx->stringVariables[n], 0, ADV_STRING_VARIABLE_SIZE);
-  std::memcpy(ctx->stringVariables[n], entry + 2, copied);
+  AdvSjisCopyCut(ctx->stringVariables[n], ADV_STRING_VARIABLE_SIZE, reinterpret_cast<const char*>(entry + 2), length);
   return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "script/command.h"
 #include "script/value_stack.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -19,15 +20,11 @@ enum { kFileBuffer = 516, kChosenPath = 520 };
 // The path of the last file chosen in a dialog; emptied when a dialog opens.
 std::string g_chosen_path;
 
-std::string Cut(std::string text, size_t bytes) {
-  if (text.size() > bytes - 1) text.resize(bytes - 1);
-  return text;
-}
-
+// Text operands "of at most N bytes" keep N - 1 bytes, never half a character.
 int MessageBoxEx(AdvContext* c) {
   AdvArgs args(c);
-  const std::string text = Cut(args.Text().text, 520);
-  const std::string caption = Cut(args.Text().text, 520);
+  const std::string text = AdvSjisCutText(args.Text().text, 519);
+  const std::string caption = AdvSjisCutText(args.Text().text, 519);
   const uint32_t type = static_cast<uint32_t>(args.Int());
   AdvSetResult(c, adv::os::message_box(text.c_str(), caption.c_str(), type));
   return 1;
@@ -38,9 +35,9 @@ int FileDialog(AdvContext* c, bool save) {
   static const AdvSjisText kDescription(u8"ファイル(*.");
   static const AdvSjisText kAllFiles(u8"全てのファイル(*.*)");
   AdvArgs args(c);
-  const std::string extension = Cut(args.Text().text, 16);
-  const std::string title = Cut(args.Text().text, 260);
-  const std::string initial_file = Cut(Cut(args.Text().text, 520), kFileBuffer);
+  const std::string extension = AdvSjisCutText(args.Text().text, 15);
+  const std::string title = AdvSjisCutText(args.Text().text, 259);
+  const std::string initial_file = AdvSjisCutText(args.Text().text, kFileBuffer - 1);
   const int32_t flags = args.Int();
   const int32_t folder_id = args.Int();
   std::string folder;
@@ -78,9 +75,7 @@ int GetFileDialogPath(AdvContext* c) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, kBadVariable.c_str(), static_cast<int32_t>(shown));
     return 0;
   }
-  char* dst = AdvGetVarString(c, n);
-  std::memset(dst, 0, ADV_STRING_VARIABLE_SIZE);
-  std::memcpy(dst, g_chosen_path.data(), g_chosen_path.size());
+  AdvSjisCopyCut(AdvGetVarString(c, n), ADV_STRING_VARIABLE_SIZE, g_chosen_path.data(), g_chosen_path.size());
   return 1;
 }
 

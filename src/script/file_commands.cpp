@@ -22,24 +22,16 @@
 #include "script/command.h"
 #include "script/script_paths.h"
 #include "script/value_stack.h"
+#include "util/sjis.h"
 #include "util/path.h"
 
 namespace {
 
 enum { kPathText = 260, kEscapedLimit = 4095 };
 
-// A text operand "of at most N bytes": N - 1 bytes and the NUL.
-std::string Cut(std::string text, size_t bytes) {
-  if (text.size() > bytes - 1) text.resize(bytes - 1);
-  return text;
-}
-
 // Stores TEXT into string variable N (cut to the variable, the rest cleared).
 void StoreText(AdvContext* c, uint32_t n, const std::string& text) {
-  char* dst = AdvGetVarString(c, n);
-  const size_t length = text.size() < ADV_STRING_VARIABLE_SIZE - 1 ? text.size() : ADV_STRING_VARIABLE_SIZE - 1;
-  std::memset(dst, 0, ADV_STRING_VARIABLE_SIZE);
-  std::memcpy(dst, text.data(), length);
+  AdvSjisCopyCut(AdvGetVarString(c, n), ADV_STRING_VARIABLE_SIZE, text.data(), text.size());
 }
 
 // ---- app_exec --------------------------------------------------------------------------------
@@ -101,7 +93,7 @@ int DirExist(AdvContext* c) {
 // ---- deleting and renaming -------------------------------------------------------------------
 
 int RemoveFile(AdvContext* c) {
-  const std::string name = Cut(AdvArgs(c).Text().text, kPathText);
+  const std::string name = AdvSjisCutText(AdvArgs(c).Text().text, kPathText - 1);
   const std::string target = AdvSaveFolderTarget(name.c_str());
   const bool done = !target.empty() && adv::os::delete_file(target.c_str());
   if (done)
@@ -114,8 +106,8 @@ int RemoveFile(AdvContext* c) {
 
 int RenameFile(AdvContext* c) {
   AdvArgs args(c);
-  const std::string from = Cut(args.Text().text, kPathText);
-  const std::string to = Cut(args.Text().text, kPathText);
+  const std::string from = AdvSjisCutText(args.Text().text, kPathText - 1);
+  const std::string to = AdvSjisCutText(args.Text().text, kPathText - 1);
   const std::string source = AdvSaveFolderTarget(from.c_str());
   const std::string destination = AdvSaveFolderTarget(to.c_str());
   const bool done = !source.empty() && !destination.empty() &&
@@ -168,7 +160,7 @@ bool AppendPathArg(AdvContext* c, const AdvSjisText& type_error) {
     AdvSetResult(c, 0);
     return false;
   }
-  g_append_path = Cut(AdvGetVarString(c, operand & ~ADV_OPERAND_STRING_BIT), kPathText);
+  g_append_path = AdvSjisCutText(AdvGetVarString(c, operand & ~ADV_OPERAND_STRING_BIT), kPathText - 1);
   return true;
 }
 

@@ -28,13 +28,6 @@ constexpr size_t kPathBytes = 260;
 constexpr size_t kQuoteLimit = 4090;     // longer values are written without quotes
 constexpr size_t kMaxIniFileSize = 16u << 20;
 
-void copy_bounded(char* dst, size_t capacity, const char* src) {
-  if (capacity == 0) return;
-  const size_t n = strnlen(src, capacity - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // "<folder>\<name>" when it fits the path buffer.
@@ -91,7 +84,7 @@ int CmdGetPrivateProfileString(AdvContext* ctx) {
     length = AdvIniGetString(section.text.c_str(), key.text.c_str(), fallback.text.c_str(), dst,
                              ADV_STRING_VARIABLE_SIZE, path);
   } else {
-    copy_bounded(dst, ADV_STRING_VARIABLE_SIZE, fallback.text.c_str());
+    AdvSjisCopyCut(dst, ADV_STRING_VARIABLE_SIZE, fallback.text.c_str());
     AdvIniTrimTrailing(dst);
     AdvIniUnquote(dst);
     length = std::strlen(dst);
@@ -186,15 +179,15 @@ bool AdvProfilePath(char* dst, const char* name) {
   }
   std::string path;
   if (AdvSaveFolderPath[0] && join(path, AdvSaveFolderPath, name) && adv::os::path_exists(path.c_str())) {
-    copy_bounded(dst, kPathBytes, path.c_str());
+    AdvSjisCopyCut(dst, kPathBytes, path.c_str());
     return true;
   }
   const char* game = KuvGetFilePath();
   if (game && join(path, game, name) && adv::os::path_exists(path.c_str())) {
-    copy_bounded(dst, kPathBytes, path.c_str());
+    AdvSjisCopyCut(dst, kPathBytes, path.c_str());
     return true;
   }
-  copy_bounded(dst, kPathBytes, name);
+  AdvSjisCopyCut(dst, kPathBytes, name);
   return true;
 }
 
@@ -208,7 +201,7 @@ int AdvIniFindValue(char* dst, size_t capacity, const char* section, const char*
 size_t AdvIniGetString(const char* section, const char* key, const char* fallback, char* dst,
                        size_t capacity, const char* path) {
   if (capacity == 0) return 0;
-  copy_bounded(dst, capacity, fallback ? fallback : "");
+  AdvSjisCopyCut(dst, capacity, fallback ? fallback : "");
   AdvIniFindValue(dst, capacity, section, key, path);
   AdvIniTrimTrailing(dst);
   AdvIniUnquote(dst);

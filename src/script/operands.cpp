@@ -1,11 +1,13 @@
 #include "script/operands.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/access_data.h"
 #include "core/context.h"
 #include "core/task_data.h"
 #include "script/value_stack.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ void AdvGetText(AdvContext* context, void* destination, uint32_t value, size_t c
   if (value & ADV_OPERAND_STRING_BIT) {
     const char* text = AdvGetVarString(context, value & ~ADV_OPERAND_STRING_BIT);
     if (capacity <= 4) return;
-    std::strncpy(reinterpret_cast<char*>(out + 4), text, capacity - 5);
+    AdvSjisCopyCut(reinterpret_cast<char*>(out + 4), capacity - 4, text);
     return;
   }
   const AdvScriptTables& t = context->tables;
@@ -66,19 +68,36 @@ void AdvGetText(AdvContext* context, void* destination, uint32_t value, size_t c
   if (n > capacity) n = capacity;
   std::memcpy(out, t.textList + value, n);
   out[capacity - 1] = 0;
+  // A text longer than the capacity is cut at a character boundary.
+  if (capacity <= 4 || n <= 4) return;
+  const char* source = reinterpret_cast<const char*>(t.textList + value + 4);
+  const size_t whole = strnlen(source, t.textListSize - value - 4);
+  if (whole > capacity - 5) AdvSjisCopyCut(reinterpret_cast<char*>(out + 4), capacity - 4, source, whole);
+}
+
+std::string AdvFileNameFull(AdvContext* context, uint32_t value) {
+  if (value == ADV_OPERAND_NONE) return {};
+  if (value & ADV_OPERAND_STRING_BIT) {
+    const uint32_t n = value & ~ADV_OPERAND_STRING_BIT;
+    if (n == ADV_OPERAND_NONE) return {};
+    std::string name = AdvGetVarString(context, n);
+    if (name.compare(0, 4, "http") != 0) UpperCaseName(name.data(), name.size());
+    return name;
+  }
+  const AdvScriptTables& t = context->tables;
+  const uint64_t offset = ADV_TABLE_HEADER_SIZE + uint64_t(value) * ADV_FILE_RECORD_SIZE;
+  if (!t.fileList || offset + ADV_FILE_RECORD_SIZE > t.fileListSize) return {};
+  const char* record = reinterpret_cast<const char*>(t.fileList + offset);
+  return std::string(record, strnlen(record, ADV_FILE_RECORD_SIZE));
 }
 
 void AdvGetFileName(AdvContext* context, char destination[32], uint32_t value, bool mark) {
   std::memset(destination, 0, 32);
   if (value == ADV_OPERAND_NONE) return;
   if (value & ADV_OPERAND_STRING_BIT) {
-    uint32_t n = value & ~ADV_OPERAND_STRING_BIT;
-    if (n == ADV_OPERAND_NONE) return;
-    // Longer names are cut to the 31 bytes the buffer holds.
-    std::strncpy(destination, AdvGetVarString(context, n), 31);
-    if (std::strncmp(destination, "http", 4) == 0) return;
-    UpperCaseName(destination, 32);
-    if (mark && destination[0]) MarkName(context, destination);
+    // Longer names are cut to the 31 bytes the buffer holds, never half a character.
+    AdvSjisCopyCut(destination, 32, AdvFileNameFull(context, value).c_str());
+    if (mark && destination[0] && std::strncmp(destination, "http", 4) != 0) MarkName(context, destination);
     return;
   }
   const AdvScriptTables& t = context->tables;
@@ -88,8 +107,8 @@ void AdvGetFileName(AdvContext* context, char destination[32], uint32_t value, b
     AdvTaskData* data = AdvTaskDataGet();
     if (data) AdvAccessFlagSet(data->tables, value);
   }
-  std::memcpy(destination, t.fileList + offset, 32);
-  destination[31] = 0;  // a stored name of 32 bytes keeps its first 31
+  // A stored name of 32 bytes keeps its first 31 (its last character whole).
+  AdvSjisCopyCut(destination, 32, reinterpret_cast<const char*>(t.fileList + offset), 32);
 }
 
 int32_t AdvFileFind(const AdvScriptTables* tables, const char* name) {

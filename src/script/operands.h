@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct AdvContext;
 struct AdvScriptTables;
@@ -16,5 +17,8 @@ bool AdvPointValid(const AdvScriptTables* tables, uint32_t n);
 void AdvGetText(AdvContext* context, void* destination, uint32_t value, size_t capacity);
 // Fills a 32-byte file name from a file-name operand VALUE; MARK records the access.
 void AdvGetFileName(AdvContext* context, char destination[32], uint32_t value, bool mark);
+// The name AdvGetFileName makes of VALUE before it is cut to 31 bytes (a File.dat record gives up
+// to 32), for the commands that refuse a name that is too long; nothing is marked.
+std::string AdvFileNameFull(AdvContext* context, uint32_t value);
 // The File.dat record number of NAME (32 bytes compared), or -1.
 int32_t AdvFileFind(const AdvScriptTables* tables, const char* name);

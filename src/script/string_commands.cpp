@@ -19,6 +19,7 @@
 #include "script/script_tables.h"
 #include "script/value_stack.h"
 #include "script/variables.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -39,13 +40,11 @@ std::string FetchName(AdvContext* ctx, uint32_t value) {
   return std::string(name, strnlen(name, sizeof name));
 }
 
-// The variable holds exactly the stored bytes afterwards: the rest of its buffer is cleared.
-void Store(char* variable, const char* data, size_t size) {
-  if (size > kVariableText) size = kVariableText;
-  std::memmove(variable, data, size);
-  std::memset(variable + size, 0, ADV_STRING_VARIABLE_SIZE - size);
+// The variable holds exactly the stored bytes afterwards (cut at a character boundary): the rest
+// of its buffer is cleared.
+void Store(char* variable, const std::string& text) {
+  AdvSjisCopyCut(variable, ADV_STRING_VARIABLE_SIZE, text.data(), text.size());
 }
-void Store(char* variable, const std::string& text) { Store(variable, text.data(), text.size()); }
 
 bool IsReference(uint32_t value) { return (value & ADV_OPERAND_STRING_BIT) != 0; }
 
@@ -67,10 +66,10 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// The first COUNT bytes of SOURCE (a negative count: all of them).
+// The first COUNT bytes of SOURCE, never half a character (a negative count: all of them).
 std::string Prefix(const std::string& source, int32_t count) {
-  if (count < 0 || static_cast<size_t>(count) >= source.size()) return source;
-  return source.substr(0, static_cast<size_t>(count));
+  if (count < 0) return source;
+  return source.substr(0, AdvSjisCutLength(source.data(), source.size(), static_cast<size_t>(count)));
 }
 
 // One numeric conversion of a format: "%" [flags -#0] [width] [.precision] [h|l] type, with type
@@ -338,7 +337,8 @@ int CmdStrcut(AdvContext* ctx) {
   // A negative n cuts nothing.
   if (n >= 0 && count > n) {
     const size_t at = 2 * static_cast<size_t>(n);
-    size_t cut = at < length && static_cast<unsigned char>(v[at]) >= 0x80 ? at : at + 1;
+    const size_t two_byte_cut = at < length && static_cast<unsigned char>(v[at]) >= 0x80 ? at : at + 1;
+    const size_t cut = AdvSjisCutLength(v, length, two_byte_cut);
     if (cut < length) std::memset(v + cut, 0, ADV_STRING_VARIABLE_SIZE - cut);
   }
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "strcut [%s][%d]", v, n);
@@ -425,8 +425,13 @@ int CmdSubstr(AdvContext* ctx) {
   // A start outside the text or a length below -1 gives an empty text; a length past the end
   // stops at the end.
   std::string part;
-  if (start >= 0 && static_cast<size_t>(start) <= source.size() && length >= -1)
-    part = source.substr(static_cast<size_t>(start), length < 0 ? std::string::npos : static_cast<size_t>(length));
+  if (start >= 0 && static_cast<size_t>(start) <= source.size() && length >= -1) {
+    // The end of the part lies on a character boundary of the source.
+    const size_t from = static_cast<size_t>(start);
+    const size_t to = length < 0 ? source.size()
+                                 : AdvSjisCutLength(source.data(), source.size(), from + static_cast<size_t>(length));
+    if (to > from) part = source.substr(from, to - from);
+  }
   Store(v, part);
   return 1;
 }

@@ -12,8 +12,11 @@ std::unordered_map<int32_t, AdvVmemEntry>& Store() {
   return *store;
 }
 
-// Bytes of all blocks in the store.
-uint64_t g_block_bytes = 0;
+// Bytes of all blocks and string maps in the store.
+uint64_t g_used_bytes = 0;
+
+uint64_t EntryBytes(const AdvVmemEntry& entry) { return (entry.lpBlock ? entry.dwSize : 0) + entry.qwStringBytes; }
+uint64_t TextCost(const std::string& text) { return text.size() + ADV_VMEM_TEXT_COST; }
 
 }  // namespace
 
@@ -29,14 +32,25 @@ int AdvVmemEntryCreate(int32_t type, int32_t id, uint32_t size) {
   entry.dwSize = type == ADV_VMEM_STRINGS ? 0 : size;
   if (type == ADV_VMEM_BLOCK) {
     const AdvVmemEntry* old = AdvVmemFind(id);
-    const uint64_t freed = old && old->lpBlock ? old->dwSize : 0;
-    if (g_block_bytes - freed + size > ADV_VMEM_MAX_BYTES) return 0;
+    const uint64_t freed = old ? EntryBytes(*old) : 0;
+    if (g_used_bytes - freed + size > ADV_VMEM_MAX_BYTES) return 0;
     entry.lpBlock = static_cast<uint8_t*>(KuvMemoryAlloc(size, 1));
     if (!entry.lpBlock) return 0;
   }
   AdvVmemDelete(id);
-  if (entry.lpBlock) g_block_bytes += entry.dwSize;
+  g_used_bytes += EntryBytes(entry);
   Store().emplace(id, std::move(entry));
+  return 1;
+}
+
+int AdvVmemSetString(AdvVmemEntry* entry, int32_t key, std::string text) {
+  const auto it = entry->mapStrings.find(key);
+  const uint64_t freed = it != entry->mapStrings.end() ? TextCost(it->second) : 0;
+  const uint64_t added = TextCost(text);
+  if (g_used_bytes - freed + added > ADV_VMEM_MAX_BYTES) return 0;
+  g_used_bytes = g_used_bytes - freed + added;
+  entry->qwStringBytes = entry->qwStringBytes - freed + added;
+  entry->mapStrings[key] = std::move(text);
   return 1;
 }
 
@@ -44,7 +58,7 @@ int AdvVmemDelete(int32_t id) {
   auto& store = Store();
   const auto it = store.find(id);
   if (it == store.end()) return 0;
-  if (it->second.lpBlock) g_block_bytes -= it->second.dwSize;
+  g_used_bytes -= EntryBytes(it->second);
   KuvMemoryFree(it->second.lpBlock);
   store.erase(it);
   return 1;
@@ -53,7 +67,7 @@ int AdvVmemDelete(int32_t id) {
 void AdvVmemClear() {
   for (auto& [id, entry] : Store()) KuvMemoryFree(entry.lpBlock);
   Store().clear();
-  g_block_bytes = 0;
+  g_used_bytes = 0;
 }
 
 bool AdvVmemValid(const AdvVmemEntry* entry, int64_t offset, int64_t width) {

@@ -139,8 +139,7 @@ int CmdSetStr(AdvContext* ctx) {
   }
   std::string buffer(4 + kTextLimit, '\0');
   AdvGetText(ctx, buffer.data(), operand, buffer.size());
-  entry->mapStrings[key] = buffer.c_str() + 4;
-  AdvSetResult(ctx, 1);
+  AdvSetResult(ctx, AdvVmemSetString(entry, key, buffer.c_str() + 4));
   return 1;
 }
 

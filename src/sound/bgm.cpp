@@ -123,6 +123,18 @@ void AdvBgmChooseSlot(AdvSoundState& state) {
   }
 }
 
+void AdvBgmVacate(AdvSoundState& state, int n) {
+  AdvBgmSlot& slot = state.bgm[n];
+  AdvBgmSlot& other = state.bgm[1 - n];
+  if (slot.hSound == 0 || slot.hSound == other.hSound) return;
+  if (other.hSound == 0 && KuvSoundGetState(slot.hSound) == KUV_SOUND_FADING_OUT) {
+    other = slot;
+  } else {
+    KuvSoundRelease(slot.hSound);
+  }
+  slot.hSound = 0;
+}
+
 void AdvBgmStateSave(AdvContext* context, AdvSnapshotAppend append) {
   for (const AdvBgmSlot& slot : context->sound.bgm) {
     const AdvBgmSlot saved = saved_form(slot);

@@ -18,6 +18,10 @@ void AdvBgmAutoVolume(AdvSoundState& state, bool on);
 void AdvBgmRelease(AdvContext* context);
 // The crossfade slot choice of bgm_play(-1): the playing piece moves to slot 1.
 void AdvBgmChooseSlot(AdvSoundState& state);
+// Slot N's piece gives way to a new one: stopped and released, so no piece plays without a slot.
+// A piece fading out after bgm_stop goes on fading in the other slot when that one is free; a
+// handle the other slot shares (the crossfade copy) stays with that slot.
+void AdvBgmVacate(AdvSoundState& state, int n);
 
 // 184 bytes: the two slots. A slot that is stopped or fading out is written as zeros; a running
 // user-volume fade is written finished.

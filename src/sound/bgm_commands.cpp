@@ -45,6 +45,7 @@ int CmdBgmPlay(AdvContext* ctx) {
     AdvBgmChooseSlot(s);
     n = 0;
   }
+  AdvBgmVacate(s, n);
   AdvBgmSlot& slot = s.bgm[n];
   slot.lFile = file;
   slot.dwFlags = flags;

@@ -1,5 +1,6 @@
 // Group 0x0d: background voices.
 #include <cstring>
+#include <string>
 
 #include "core/context.h"
 #include "platform/log.h"
@@ -141,13 +142,14 @@ int CmdGetBgvVolume(AdvContext* ctx) {
 int CmdSetBgvAutoVolume(AdvContext* ctx) {
   AdvArgs args(ctx);
   const int32_t n = args.Int();
-  const AdvFileName key = args.FileName(false);
+  // The key is checked at its full length: a longer one cut to 31 bytes would match more voices.
+  const std::string key = AdvFileNameFull(ctx, static_cast<uint32_t>(args.Int()));
   if (static_cast<uint32_t>(n) >= ADV_BGV_SLOTS) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "set_bgv_auto_volume error : failed ch %d", n);
     return 0;
   }
-  if (strnlen(key.name, sizeof key.name) >= ADV_SOUND_NAME) {
-    KuvDebugPrintf(KUV_LOG_ERROR, 0, "set_bgv_auto_volume_key : size over[%.31s]", key.name);
+  if (key.size() >= ADV_SOUND_NAME) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "set_bgv_auto_volume_key : size over[%s]", key.c_str());
     return 0;
   }
   AdvSoundState& s = sound(ctx);

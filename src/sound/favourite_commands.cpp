@@ -13,6 +13,7 @@
 #include "sound/favourite_voices.h"
 #include "sound/voice_list.h"
 #include "text/text_window.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ std::string TextOf(AdvContext* c, uint32_t operand) {
 }
 
 void StoreString(AdvContext* c, uint32_t operand, const char* text) {
-  char* v = AdvGetVarString(c, operand & ~ADV_OPERAND_STRING_BIT);
-  std::snprintf(v, ADV_STRING_VARIABLE_SIZE, "%s", text);
+  AdvSjisCopyCut(AdvGetVarString(c, operand & ~ADV_OPERAND_STRING_BIT), ADV_STRING_VARIABLE_SIZE, text);
 }
 
 // The fields of a new favourite: the three text operands, or with a name operand of 0 the
@@ -77,7 +77,7 @@ void ExpandVoiceList(AdvFavoriteRecord& record) {
     voice += "|";
     voice += name;
   }
-  std::snprintf(record.voice, sizeof record.voice, "%.*s", static_cast<int>(sizeof record.voice - 1), voice.c_str());
+  AdvSjisCopyCut(record.voice, sizeof record.voice, voice.data(), voice.size());
 }
 
 int FavInit(AdvContext* c) {
@@ -87,7 +87,7 @@ int FavInit(AdvContext* c) {
   std::memset(s.records, 0, sizeof s.records);
   std::memset(s.memo, 0, sizeof s.memo);
   s.path[0] = 0;
-  if (path != 0xFFFFFFFFu) std::snprintf(s.path, sizeof s.path, "%s", TextOf(c, path).c_str());
+  if (path != 0xFFFFFFFFu) AdvSjisCopyCut(s.path, sizeof s.path, TextOf(c, path).c_str());
   return 1;
 }
 
@@ -234,7 +234,7 @@ int FavSetFlag(AdvContext* c) {
 
 int FavFile(AdvContext* c) {
   const auto path = static_cast<uint32_t>(AdvArgs(c).Int());
-  std::snprintf(Store().path, sizeof Store().path, "%s", TextOf(c, path).c_str());
+  AdvSjisCopyCut(Store().path, sizeof Store().path, TextOf(c, path).c_str());
   return 1;
 }
 

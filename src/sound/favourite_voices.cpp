@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "os/file.h"
-#include "os/text.h"
 #include "platform/log.h"
 #include "script/script_paths.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -24,16 +24,7 @@ constexpr int64_t kFileLimit = 1 << 20;
 AdvFavoriteStore g_store;
 
 // Copies at most CAPACITY - 1 bytes of SRC into DST, never splitting a double-byte character.
-void CopyCut(char* dst, size_t capacity, std::string_view src) {
-  size_t n = 0;
-  while (n < src.size() && src[n]) {
-    const size_t step = adv::os::is_sjis_lead(static_cast<unsigned char>(src[n])) && n + 1 < src.size() ? 2 : 1;
-    if (n + step > capacity - 1) break;
-    n += step;
-  }
-  std::memcpy(dst, src.data(), n);
-  dst[n] = 0;
-}
+void CopyCut(char* dst, size_t capacity, std::string_view src) { AdvSjisCopyCut(dst, capacity, src.data(), src.size()); }
 
 int32_t NextNumber(const AdvFavoriteStore& s) {
   if (s.count == 0) return 0;
@@ -176,7 +167,7 @@ int32_t AdvFavAdd(int32_t number, const char* name, const char* voice, const cha
   r.number = number;
   CopyCut(r.name, sizeof r.name, name ? name : "");
   char stripped[ADV_FAVORITE_TEXT + 1] = {};
-  std::memcpy(stripped, text ? text : "", std::min(strlen(text ? text : ""), sizeof stripped - 1));
+  AdvSjisCopyCut(stripped, sizeof stripped, text ? text : "");
   AdvFavoriteStripMarkup(stripped);
   CopyCut(r.text, sizeof r.text, stripped);
   CopyCut(r.voice, sizeof r.voice, voice ? voice : "");

@@ -13,6 +13,7 @@
 #include "script/operands.h"
 #include "script/script_tables.h"
 #include "ui/button.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -118,9 +119,7 @@ int32_t AdvSoundSkipFade(AdvContext* context, int32_t ms) {
 }
 
 void AdvSoundNameCopy(char (&dst)[ADV_SOUND_NAME], const char* src) {
-  const size_t n = strnlen(src, ADV_SOUND_NAME - 1);
-  std::memcpy(dst, src, n);
-  std::memset(dst + n, 0, ADV_SOUND_NAME - n);
+  AdvSjisCopyCut(dst, ADV_SOUND_NAME, src);
 }
 
 bool AdvSoundPrefixIs(const char* name, const char* prefix) {

@@ -9,6 +9,7 @@
 #include "sound/voice.h"
 #include "text/history.h"
 #include "text/text_window.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ bool table_lets_play(const AdvSoundConfig& c, const char* name) {
 }
 
 void set_window_voice(AdvTextWindow& window, const char* name) {
-  const size_t n = strnlen(name, sizeof window.szVoice - 1);
-  std::memset(window.szVoice, 0, sizeof window.szVoice);
-  std::memcpy(window.szVoice, name, n);
+  AdvSjisCopyCut(window.szVoice, sizeof window.szVoice, name);
 }
 
 // A message without a voice: with voice cut on, the voices of the last message stop.

@@ -1,6 +1,7 @@
 // Group 0x0d: voices, the per-character table, autopan and voice_call.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/context.h"
 #include "core/task_data.h"
@@ -233,20 +234,20 @@ int CmdSetVoiceAutopan(AdvContext* ctx) {
     return 0;
   }
   AdvVoiceAutopan& e = sound(ctx).autopan[entry];
-  char name[ADV_SOUND_NAME];
-  AdvGetFileName(ctx, name, prefix, false);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "set_voice_autopan  %d, %d, %s, %d", entry, target, name, kind);
+  // The prefix is checked at its full length: a longer one cut to 31 bytes would match more voices.
+  const std::string name = AdvFileNameFull(ctx, prefix);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, "set_voice_autopan  %d, %d, %s, %d", entry, target, name.c_str(), kind);
   if (target == -1 && kind == 0) {
     e = {};
     return 1;
   }
   e.lKind = kind;
   e.lTarget = kind == 0 ? AdvImageIndex(static_cast<uint32_t>(target)) : target;
-  if (strnlen(name, ADV_SOUND_NAME) >= ADV_SOUND_NAME) {
-    KuvDebugPrintf(KUV_LOG_ERROR, 0, "set_voice_autopan : size over[%.31s]", name);
+  if (name.size() >= ADV_SOUND_NAME) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "set_voice_autopan : size over[%s]", name.c_str());
     return 0;
   }
-  AdvSoundNameCopy(e.szPrefix, name);
+  AdvSoundNameCopy(e.szPrefix, name.c_str());
   return 1;
 }
 

@@ -14,6 +14,7 @@
 #include "sound/sound_load.h"
 #include "text/backlog_page.h"
 #include "text/history.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -214,10 +215,8 @@ int CmdHistorySetFaceSoundRelease(AdvContext* context) {
 
 // Copies at most 383 bytes of TEXT into string variable OPERAND.
 void CopyToVariable(AdvContext* context, uint32_t operand, const char* text, size_t size) {
-  char* destination = AdvGetVarString(context, operand & ~kStringVariableBit);
-  const size_t n = strnlen(text, std::min<size_t>(size, sizeof AdvHistoryEntry::szText) - 1);
-  std::memmove(destination, text, n);
-  destination[n] = 0;
+  const size_t limit = std::min<size_t>(size, sizeof AdvHistoryEntry::szText) - 1;
+  AdvSjisCopyCut(AdvGetVarString(context, operand & ~kStringVariableBit), ADV_STRING_VARIABLE_SIZE, text, limit);
 }
 
 int CmdHistoryGetText(AdvContext* context) {

@@ -16,6 +16,7 @@
 #include "text/message_kinds.h"
 #include "text/window_parts.h"
 #include "ui/button.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ bool SetVoice(AdvContext* context, uint32_t operand) {
   char name[32] = {};
   AdvGetFileName(context, name, operand, true);
   AdvHistoryAdd(context, name, ADV_HISTORY_VOICE);
-  std::memset(w.szVoice, 0, sizeof w.szVoice);
-  std::memcpy(w.szVoice, name, strnlen(name, sizeof w.szVoice - 1));
+  AdvSjisCopyCut(w.szVoice, sizeof w.szVoice, name);
   return true;
 }
 

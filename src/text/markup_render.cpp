@@ -7,6 +7,7 @@
 #include "platform/sprite.h"
 #include "text/markup.h"
 #include "text/markup_scan.h"
+#include "util/sjis.h"
 
 using namespace adv_markup;
 
@@ -31,9 +32,7 @@ uint32_t ReadColour(const char* p, const char* end) {
 }
 
 void CopyBounded(char* dst, const char* begin, const char* end) {
-  const size_t n = std::min<size_t>(static_cast<size_t>(end - begin), ADV_TIPS_TEXT_SIZE - 1);
-  std::memcpy(dst, begin, n);
-  dst[n] = 0;
+  AdvSjisCopyCut(dst, ADV_TIPS_TEXT_SIZE, begin, static_cast<size_t>(end - begin));
 }
 
 class MarkupWalk {

@@ -25,6 +25,7 @@
 #include "text/message_kinds.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ bool AdvTextFetchName(AdvContext* context, uint32_t operand) {
     AdvHistoryAdd(context, nullptr, ADV_HISTORY_NAME);
     return false;
   }
-  std::snprintf(w.szName, sizeof w.szName, "%s", name.text.c_str());
+  AdvSjisCopyCut(w.szName, sizeof w.szName, name.text.c_str());
   AdvTextColorByName(context, w.szName);
   if (name.text.compare(0, 2, "/n") == 0) {
     const AdvPlayerNameState& player = context->playerName;
@@ -231,7 +232,9 @@ static bool SceneSkipStopUnread(AdvContext* context, const AdvMessageKind& kind,
 
 static void DeferredShow(AdvContext* context);
 
-static void DeferredDraw(AdvContext* context) {
+// VOICE_LINE is the log line of the voice: "text* : voice %s" for a voice passed over at once,
+// "text : voice %s" for one the work thread loaded.
+static void DeferredDraw(AdvContext* context, const char* voice_line) {
   AdvTextWindow& w = context->textWindow;
   const bool nKind = (g_pending.flags & ADV_TEXT_KIND_N) != 0;
   w.szText[0] = 0;
@@ -243,11 +246,11 @@ static void DeferredDraw(AdvContext* context) {
   }
   AdvTextDrawName(context, w.dwName);
   AdvTextDrawNew(context, w.dwText);
-  std::snprintf(w.szVoice, sizeof w.szVoice, "%s", AdvSkippedVoiceName());
+  AdvSjisCopyCut(w.szVoice, sizeof w.szVoice, AdvSkippedVoiceName());
   AdvVoiceCallStart(context);
   if (w.szVoice[0]) {
     AdvHistoryAdd(context, w.szVoice, ADV_HISTORY_VOICE);
-    KuvDebugPrintf(KUV_LOG_TRACE, 0, "text* : voice %s", w.szVoice);
+    KuvDebugPrintf(KUV_LOG_TRACE, 0, voice_line, w.szVoice);
     w.dwContent |= ADV_TEXT_HAS_VOICE;
   }
   DeferredShow(context);
@@ -256,7 +259,7 @@ static void DeferredDraw(AdvContext* context) {
 static void DeferredPoll(AdvContext* context) {
   if (!AdvTextVoiceWorkerDone(context)) return;
   vm_step_hook = nullptr;
-  DeferredDraw(context);
+  DeferredDraw(context, "text : voice %s");
 }
 
 static void DeferredShow(AdvContext* context) {
@@ -302,7 +305,7 @@ static int DeferredVoice(AdvContext* context, const AdvMessageKind& kind, uint32
     vm_step_hook = DeferredPoll;
     return 1;
   }
-  DeferredDraw(context);
+  DeferredDraw(context, "text* : voice %s");
   return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "text/message_kinds.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -76,10 +77,7 @@ int CmdIsVoiceCut(AdvContext* context) {
 
 // Copies into a string variable, cut to its 2047 bytes.
 void CopyToVariable(AdvContext* context, uint32_t operand, const char* text, size_t capacity) {
-  char* destination = AdvGetVarString(context, operand & ~kStringVariableBit);
-  const size_t n = std::min(strnlen(text, capacity), static_cast<size_t>(ADV_STRING_VARIABLE_SIZE - 1));
-  std::memmove(destination, text, n);
-  destination[n] = 0;
+  AdvSjisCopyCut(AdvGetVarString(context, operand & ~kStringVariableBit), ADV_STRING_VARIABLE_SIZE, text, capacity);
 }
 
 int CmdGetText(AdvContext* context) {

@@ -17,6 +17,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ int CmdTextTimeTaskCreate(AdvContext* context) {
   }
   w.hTimedTask = task;
   auto* d = static_cast<AdvTextTimeCheckData*>(KuvTaskGetTaskData(task));
-  std::snprintf(d->szText, sizeof d->szText, "%s", text.text.c_str());
+  AdvSjisCopyCut(d->szText, sizeof d->szText, text.text.c_str());
   d->lX = x;
   d->lY = y;
   d->wFontSize = static_cast<uint16_t>(KuvFontGetFontSize());

@@ -10,6 +10,7 @@
 #include "script/command.h"
 #include "script/value_stack.h"
 #include "text/tips_link.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -73,9 +74,7 @@ int CmdTipsGetStr(AdvContext* context) {
   }
   const char* text = Part(*e, part);
   char* destination = AdvGetVarString(context, variable & ~kStringVariableBit);
-  const size_t length = strnlen(text, std::min<size_t>(ADV_TIPS_TEXT_SIZE, ADV_STRING_VARIABLE_SIZE) - 1);
-  std::memmove(destination, text, length);
-  destination[length] = 0;
+  AdvSjisCopyCut(destination, ADV_STRING_VARIABLE_SIZE, text, ADV_TIPS_TEXT_SIZE - 1);
   AdvSetResult(context, e->lId);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "tips_get_str %s", destination);
   return 1;

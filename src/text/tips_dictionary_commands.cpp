@@ -15,6 +15,7 @@
 #include "script/script_paths.h"
 #include "script/value_stack.h"
 #include "text/tips_dictionary.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -103,9 +104,7 @@ int32_t RowValue(const AdvTipsRow& row, int32_t column, int32_t value) {
 void AppendTo(AdvContext* context, uint32_t n, const std::string& text) {
   char* destination = AdvGetVarString(context, n);
   const size_t used = strnlen(destination, ADV_STRING_VARIABLE_SIZE - 1);
-  const size_t add = std::min(text.size(), static_cast<size_t>(ADV_STRING_VARIABLE_SIZE - 1) - used);
-  std::memcpy(destination + used, text.data(), add);
-  destination[used + add] = 0;
+  AdvSjisCopyCut(destination + used, ADV_STRING_VARIABLE_SIZE - used, text.data(), text.size());
 }
 
 int CmdTipsCsvGet(AdvContext* context) {

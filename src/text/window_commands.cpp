@@ -20,6 +20,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -282,9 +283,7 @@ int CmdTextSetColor(AdvContext* context) {
   entry.bSet = 1;
   entry.dwTextColor = text;
   entry.dwEdgeColor = edge;
-  const size_t length = std::min(name.text.size(), sizeof entry.szName - 1);
-  entry.lNameLength = static_cast<int32_t>(length);
-  std::memcpy(entry.szName, name.text.data(), length);
+  entry.lNameLength = static_cast<int32_t>(AdvSjisCopyCut(entry.szName, sizeof entry.szName, name.text.c_str()));
   return 1;
 }
 

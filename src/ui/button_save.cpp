@@ -15,6 +15,7 @@
 #include "sound/sound_load.h"
 #include "ui/button.h"
 #include "util/bytes.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ void RestoreButton(AdvContext* c, int gi, int n, const SavedButton& s) {
   }
   AdvLayoutRecord layout{};
   const bool has_layout = AdvLayoutFind(name, &layout) != 0;
-  if (has_layout && layout.szFile[0]) std::snprintf(name, sizeof name, "%s", layout.szFile);
+  if (has_layout && layout.szFile[0]) AdvSjisCopyCut(name, sizeof name, layout.szFile);
   image->hSprite = AdvSpriteLoadUnlocked(name, 0, 0, static_cast<int32_t>(s.info[KUV_INFO_PRIORITY]));
   KuvButtonEntry(static_cast<KuvHandle>(g.hGroup), image->hSprite);
   KuvSpriteSetInfo(image->hSprite, s.info);

@@ -23,6 +23,7 @@
 #include "script/operands.h"
 #include "script/script_tables.h"
 #include "script/value_stack.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -57,12 +58,7 @@ void BufferOverBox(const char* title) {
 
 // Stores TEXT as the name: at most 32 bytes, never half a character, zero-padded.
 void StoreName(AdvPlayerNameState& s, std::string_view text) {
-  size_t n = 0;
-  while (n < text.size()) {
-    const size_t step = adv::os::is_sjis_lead(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > sizeof s.szName) break;
-    n += step;
-  }
+  const size_t n = AdvSjisCutLength(text.data(), text.size(), sizeof s.szName);
   std::memset(s.szName, 0, sizeof s.szName);
   std::memcpy(s.szName, text.data(), n);
   s.lNameLength = static_cast<int32_t>(n);

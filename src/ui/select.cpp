@@ -85,12 +85,19 @@ void AdvSelectClose(AdvContext* context) {
   AdvMessagePost(context, 2, 1);
 }
 
-void AdvSelectRelease(AdvContext* context) {
+void AdvSelectReleaseAllSprites(AdvContext* context) {
   AdvSelectState& s = context->select;
   for (int i = 0; i < ADV_SELECT_ITEMS; ++i) {
     if (s.hButtonSprites[i]) KuvSpriteRelease(KuvRenderGetActive(), s.hButtonSprites[i]);
     if (s.hTextSprites[i]) KuvSpriteRelease(KuvRenderGetActive(), s.hTextSprites[i]);
+    s.hButtonSprites[i] = 0;
+    s.hTextSprites[i] = 0;
   }
+}
+
+void AdvSelectRelease(AdvContext* context) {
+  AdvSelectState& s = context->select;
+  AdvSelectReleaseAllSprites(context);
   std::memset(&s, 0, sizeof s);
   // A choice left by a reset or a load gives back the system buttons it had disabled.
   if (g_keys_taken) AdvSelectTakeKeys(context, 0);

@@ -52,6 +52,8 @@ int AdvSelectLoad(AdvContext* context, adv::ByteReader& in);
 // Shared by the choice commands: releases the built choice sprites and forgets their handles;
 // marks the system buttons 3, 17 and 18 as taken (1) or given back (0).
 void AdvSelectReleaseSprites(AdvContext* context);
+// Releases the sprites of every slot and forgets them (a refused block, the reset).
+void AdvSelectReleaseAllSprites(AdvContext* context);
 void AdvSelectTakeKeys(AdvContext* context, int take);
 // The colours of a built choice when the block is shown.
 void AdvSelectColour(AdvContext* context, int i);

@@ -24,6 +24,7 @@
 #include "text/text_window.h"
 #include "ui/button.h"
 #include "ui/select.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int BuildChoice(AdvContext* c, int i, const char* image, const AdvText& text, in
   s.lRows[i] = row;
   s.dwFlags[i] = flags;
   char body[ADV_SELECT_TEXT_SIZE] = {};
-  std::snprintf(body, sizeof body, "%s", text.text.c_str());
+  AdvSjisCopyCut(body, sizeof body, text.text.c_str());
   const KuvHandle label = KuvSpriteCreateText(KuvRenderGetActive(), body, Priority(c), -1);
   if (!label) {
     static const AdvSjisText kLine(u8"select CreateText 失敗[%s]");
@@ -160,11 +161,17 @@ uint32_t NextCall(AdvContext* c) {
   return 0;
 }
 
-int BadBlock(AdvContext* c, const char8_t* text) {
+// A refused block takes the choices it had built with it, so none stays on screen for good.
+int RefuseBlock(AdvContext* c) {
+  AdvSelectReleaseAllSprites(c);
   c->select.lCount = 0;
+  return 0;
+}
+
+int BadBlock(AdvContext* c, const char8_t* text) {
   const AdvSjisText line(text);
   KuvDebugPrintf(KUV_LOG_ERROR, 0, line.c_str(), static_cast<int>(c->vm.scriptPoint));
-  return 0;
+  return RefuseBlock(c);
 }
 
 void OpenBlock(AdvContext* c, int built) {
@@ -191,7 +198,7 @@ int CmdSelectBegin(AdvContext* c) {
     }
     if (code != kSelectCode) return BadBlock(c, u8"[%d]select命令の形式に誤りがあります。");
     if (calls == ADV_SELECT_ITEMS) break;
-    if (!ReadChoice(c, &built)) return 0;
+    if (!ReadChoice(c, &built)) return RefuseBlock(c);
   }
   return BadBlock(c, u8"[%d]select命令が多すぎます。");
 }

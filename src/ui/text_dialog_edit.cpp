@@ -13,6 +13,7 @@
 #include "script/script_tables.h"
 #include "script/value_stack.h"
 #include "ui/text_dialog.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -50,33 +51,30 @@ std::string LineBreaks(const std::string& text) {
   return out;
 }
 
-// The counter line and whether OK may be pressed. On opening the counter is shown and OK keeps
-// its first state (enabled).
+// The counter line and whether OK may be pressed. On opening only the count is shown and OK keeps
+// its first state (enabled), even for a first text over the maximum: OK then keeps the maximum.
 int Counter(void*, const KuvTextDialog* dialog, char* status, int size) {
   EditDialogState& s = g_edit;
-  std::snprintf(s.work, sizeof s.work, "%s", dialog->fields[0].text);
+  AdvSjisCopyCut(s.work, sizeof s.work, dialog->fields[0].text);
   s.counter = AdvEditTextCount(s.work);
   const bool opening = !s.opened;
   s.opened = true;
+  if (opening) {
+    std::snprintf(status, static_cast<size_t>(size), "%d/%d", s.counter, s.maximum);
+    return 1;
+  }
   if (s.counter > s.maximum) {
     std::snprintf(status, static_cast<size_t>(size), "%d/%d(over %d)", s.counter, s.maximum, s.counter - s.maximum);
     return 0;
   }
   std::snprintf(status, static_cast<size_t>(size), "%d/%d", s.counter, s.maximum);
-  return opening || s.counter > 0;
+  return s.counter > 0;
 }
 
 // OK: the field's text, at most the maximum in bytes, becomes the edit text.
 int Accept(void*, KuvTextDialog* dialog) {
   EditDialogState& s = g_edit;
-  std::string text = dialog->fields[0].text;
-  size_t n = 0;
-  while (n < text.size()) {
-    const size_t step = static_cast<unsigned char>(text[n]) >= 0x80 && n + 1 < text.size() ? 2 : 1;
-    if (n + step > static_cast<size_t>(s.maximum)) break;
-    n += step;
-  }
-  s.editText = text.substr(0, n);
+  s.editText = AdvSjisCutText(dialog->fields[0].text, static_cast<size_t>(s.maximum));
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "************************* tweet string **************");
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "%s", s.work);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "%s", s.editText.c_str());
@@ -100,7 +98,7 @@ int Edit(AdvContext* c) {
   s.editText = LineBreaks(TextOf(c, initial));
   s.caption = TextOf(c, caption);
   s.opened = false;
-  std::snprintf(s.field, sizeof s.field, "%s", s.editText.c_str());
+  AdvSjisCopyCut(s.field, sizeof s.field, s.editText.c_str());
   KuvTextDialog dialog{};
   dialog.title = s.caption.c_str();
   dialog.field_count = 1;
@@ -112,8 +110,7 @@ int Edit(AdvContext* c) {
     AdvSetResult(c, 0);
     return 1;
   }
-  char* v = AdvGetVarString(c, destination & ~ADV_OPERAND_STRING_BIT);
-  std::snprintf(v, ADV_STRING_VARIABLE_SIZE, "%s", s.editText.c_str());
+  AdvSjisCopyCut(AdvGetVarString(c, destination & ~ADV_OPERAND_STRING_BIT), ADV_STRING_VARIABLE_SIZE, s.editText.c_str());
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "edit %s", s.editText.c_str());
   s.editText.clear();
   AdvSetResult(c, 1);

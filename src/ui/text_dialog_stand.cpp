@@ -19,6 +19,7 @@
 #include "script/script_tables.h"
 #include "script/value_stack.h"
 #include "ui/text_dialog.h"
+#include "util/sjis.h"
 
 namespace {
 
@@ -70,16 +71,7 @@ struct Dialog {
 };
 
 // At most SIZE - 1 bytes of TEXT, never half a character, and a NUL.
-void CopyField(char* out, size_t size, std::string_view text) {
-  size_t n = 0;
-  while (n < text.size()) {
-    const size_t step = IsLead(static_cast<unsigned char>(text[n])) && n + 1 < text.size() ? 2 : 1;
-    if (n + step > size - 1) break;
-    n += step;
-  }
-  std::memcpy(out, text.data(), n);
-  out[n] = 0;
-}
+void CopyField(char* out, size_t size, std::string_view text) { AdvSjisCopyCut(out, size, text.data(), text.size()); }
 
 void ErrorBox(const char8_t* message) {
   static const AdvSjisText kTitle(u8"入力エラー");

@@ -146,8 +146,9 @@ int CmdWaitClick(AdvContext* c) {
   c->vm.yield = 1;
   const int skip = isAdvSkipIs();
   if (skip & 0x20) AdvActionClearReserve(c);
-  const bool latched = (skip & 8) && AdvTextClickThrough();
+  const bool latched = (skip & 8) && (AdvTextClickThrough() || AdvTextRevealDoneIs());
   ClickLatchReset();
+  AdvTextRevealDoneClear();
   // A wait of another command still running is dropped: this one pops its length and waits.
   if (w.dwLength != 0) Finish(w);
   if (w.bCleared) {

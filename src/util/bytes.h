@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/sjis.h"
+
 namespace adv {
 
 // Appends little-endian fields to a growing byte buffer. Snapshots are written through it at
@@ -167,10 +169,7 @@ class ByteReader {
       out[0] = 0;
       return fail();
     }
-    size_t n = strnlen(reinterpret_cast<const char*>(data_ + pos_), size);
-    if (n >= capacity) n = capacity - 1;
-    std::memcpy(out, data_ + pos_, n);
-    std::memset(out + n, 0, capacity - n);
+    AdvSjisCopyCut(out, capacity, reinterpret_cast<const char*>(data_ + pos_), size);
     pos_ += size;
     return true;
   }

@@ -66,9 +66,8 @@ int AdvIniFindValueInText(char* dst, size_t capacity, const char* section, const
   while (pos < length && is_blank(text[pos]) && !is_line_end(text[pos])) ++pos;
   if (pos >= length || is_line_end(text[pos])) return 0;
   const size_t end = skip_line(text, length, pos);
-  size_t n = end - pos;
   if (capacity == 0) return 0;
-  if (n > capacity - 1) n = capacity - 1;
+  const size_t n = AdvSjisCutLength(text + pos, end - pos, capacity - 1);
   std::memcpy(dst, text + pos, n);
   dst[n] = 0;
   return 1;

@@ -18,6 +18,30 @@ int AdvIsSjisLead(uint8_t byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC) ? 1 : 0;
 }
 
+size_t AdvSjisCutLength(const char* text, size_t length, size_t limit) {
+  if (length <= limit) return length;
+  size_t n = 0;
+  while (n < limit) {
+    const size_t step = AdvIsSjisLead(static_cast<uint8_t>(text[n])) && n + 1 < length ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  return n;
+}
+
+size_t AdvSjisCopyCut(char* dst, size_t capacity, const char* text, size_t length) {
+  if (capacity == 0) return 0;
+  const size_t n = AdvSjisCutLength(text, strnlen(text, length), capacity - 1);
+  std::memmove(dst, text, n);
+  std::memset(dst + n, 0, capacity - n);
+  return n;
+}
+
+std::string AdvSjisCutText(std::string text, size_t limit) {
+  text.resize(AdvSjisCutLength(text.data(), text.size(), limit));
+  return text;
+}
+
 int AdvSjisToken(char* dst, const char* src, const char* separators, int limit,
                  size_t src_length) {
   dst[0] = 0;
@@ -53,22 +77,21 @@ int AdvSjisField(char* dst, size_t capacity, const char* src, int n, char separa
     if (c == sep) ++found;
     ++pos;
   }
-  size_t length = 0;
-  if (capacity > 0) dst[0] = 0;
-  while (src[pos] != 0) {
-    const uint8_t c = static_cast<uint8_t>(src[pos]);
-    size_t width = 1;
+  size_t end = pos;
+  while (src[end] != 0) {
+    const uint8_t c = static_cast<uint8_t>(src[end]);
     if (is_wide_lead(c)) {
-      if (src[pos + 1] != 0) width = 2;
+      end += src[end + 1] != 0 ? 2 : 1;
     } else if (c == sep) {
       break;
+    } else {
+      ++end;
     }
-    if (length + width + 1 > capacity) break;
-    std::memcpy(dst + length, src + pos, width);
-    length += width;
-    pos += width;
-    dst[length] = 0;
   }
+  if (capacity == 0) return 1;
+  const size_t length = AdvSjisCutLength(src + pos, end - pos, capacity - 1);
+  std::memcpy(dst, src + pos, length);
+  dst[length] = 0;
   return static_cast<int>(length) + 1;
 }
 

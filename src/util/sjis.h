@@ -9,9 +9,24 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // 1 for a lead byte by the strict rule, else 0.
 int AdvIsSjisLead(uint8_t byte);
+
+// Every cut of a text goes through these two, so that it ends on a character boundary and never
+// leaves a lone lead byte. The boundaries are those of CP932 (the strict rule: a lead byte and
+// the byte after it are one character; a lead byte that ends the text stands alone), which is how
+// the text is drawn and named on disk; half-width katakana are single bytes.
+//
+// The length of the longest start of TEXT (its first LENGTH bytes) that holds at most LIMIT bytes
+// and ends on a character boundary; LENGTH itself when it is not above LIMIT.
+size_t AdvSjisCutLength(const char* text, size_t length, size_t limit);
+// Copies TEXT into DST (CAPACITY bytes): at most CAPACITY - 1 bytes, cut as above, then NUL bytes
+// to the end of DST. TEXT ends at its first NUL or after LENGTH bytes. Returns the bytes copied.
+size_t AdvSjisCopyCut(char* dst, size_t capacity, const char* text, size_t length = SIZE_MAX);
+// TEXT cut to at most LIMIT bytes as above.
+std::string AdvSjisCutText(std::string text, size_t limit);
 
 // Copies the token at the start of `src` up to the first byte of `separators` (wide rule:
 // a two-byte character is never split or tested). Stops once more than `limit` bytes are

@@ -1,6 +1,7 @@
 // Text input dialogs: the edit dialog's counter and result, the stand-edit check of names and
 // lines with the markup it stores, and the posting commands that are not offered.
 #include <cstring>
+#include <vector>
 
 #include "dialog_fixture.h"
 #include "ui/text_dialog.h"
@@ -118,6 +119,29 @@ TEST_F(Edit, TheFirstTextKeepsItsLineBreaksAndOkStartsEnabled) {
   RunAt(empty);
   EXPECT_EQ(reg(1), 1);  // nothing was changed: OK keeps its first state
   EXPECT_EQ(Var(4), "");
+}
+
+// A first text over the maximum opens with OK enabled and the plain counter; OK keeps at most the
+// maximum in bytes, never half a character.
+TEST_F(Edit, AnOverLongFirstTextOpensWithOkAndIsCutToTheMaximum) {
+  const struct {
+    std::string initial;
+    int maximum;
+    std::string status, kept;
+  } cases[] = {
+      {"abcdef", 4, "[6/4] -> ok", "abcd"},
+      {Utf8(u8"あいう"), 3, "[6/3] -> ok", Sjis(u8"あ")},
+      {Utf8(u8"aあい"), 4, "[5/4] -> ok", Sjis(u8"aあ")},
+  };
+  std::vector<Label> edits;
+  for (const auto& c : cases) edits.push_back(EditWith(c.initial, c.maximum));
+  Begin();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    RunAt(edits[i]);
+    EXPECT_EQ(reg(1), 1) << cases[i].status;
+    EXPECT_TRUE(log().has(cases[i].status)) << cases[i].status;
+    EXPECT_EQ(Var(4), cases[i].kept) << cases[i].status;
+  }
 }
 
 TEST_F(Edit, CancelAndABadDestinationGiveZero) {

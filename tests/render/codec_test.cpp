@@ -11,6 +11,7 @@
 #include "os/folders.h"
 #include "render_support.h"
 #include "support/graphics_files.h"
+#include "support/jpeg_files.h"
 
 using namespace render_test;
 using kuv::render::Image;
@@ -91,6 +92,12 @@ std::vector<Fixture> fixtures() {
   // RLE8: a run of 3 of index 1 and 1 of index 0, end of line, then 4 literal pixels, end.
   f.push_back({"bmp rle8", bmp(4, 2, 8, {0, 0, 255, 0, 0, 255, 0, 0}, {3, 1, 1, 0, 0, 0, 0, 4, 0, 1, 0, 1, 0, 1}, 1),
                4, 2, {R, G, R, G, G, G, G, R}});
+  // RLE4, 5 x 3, palette R G B W: a run of 5 (nibbles 0, 1 in turn), end of line, an absolute run
+  // of 5 (three bytes and a pad byte), end of line, a delta of 4 columns, a run of 1, the end.
+  // Pixels never reached stay transparent.
+  f.push_back({"bmp rle4", bmp(5, 3, 4, {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0},
+                               {5, 0x01, 0, 0, 0, 5, 0x12, 0x30, 0x10, 0, 0, 0, 0, 2, 4, 0, 1, 0x33, 0, 1}, 2),
+               5, 3, {0, 0, 0, 0, W, G, B, W, R, G, R, G, R, G, R}});
   f.push_back({"tga24", tga(2, 2, 2, 24, 0, {}, 0, {0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 0, 0}), 2, 2, {B, B, R, R}});
   f.push_back({"tga32 top-down", tga(2, 2, 1, 32, 0x28, {}, 0, {1, 2, 3, 0x40, 4, 5, 6, 0xFF}), 2, 1,
                {0x40030201, 0xFF060504}});
@@ -177,6 +184,9 @@ TEST(Decoders, LyingHeadersAreRefused) {
       {"bmp palette past offset", "bmp8", [](Bytes& b) { put32(b, 46, 200); }},
       {"bmp index past palette", "bmp8", [](Bytes& b) { b[b.size() - 8] = 7; }},
       {"bmp rle run past row", "bmp rle8", [](Bytes& b) { b[62] = 9; }},
+      {"bmp rle4 of 8 bits", "bmp rle4", [](Bytes& b) { put16(b, 28, 8); }},
+      {"bmp rle4 run past row", "bmp rle4", [](Bytes& b) { b[70] = 6; }},
+      {"bmp rle4 index past palette", "bmp rle4", [](Bytes& b) { b[71] = 0x0F; }},
       {"bmp rle delta past picture", "bmp rle8", [](Bytes& b) { b[64] = 0, b[65] = 2, b.push_back(50), b.push_back(0); put32(b, 2, static_cast<uint32_t>(b.size())); }},
       {"tga huge size", "tga24", [](Bytes& b) { put16(b, 12, 60000), put16(b, 14, 60000); }},
       {"tga type 4", "tga24", [](Bytes& b) { b[2] = 4; }},
@@ -197,6 +207,53 @@ TEST(Decoders, LyingHeadersAreRefused) {
     std::string error;
     EXPECT_FALSE(kuv::render::decode_image(file.data(), file.size(), false, image, error));
     EXPECT_FALSE(error.empty());
+  }
+}
+
+// A run-length stream that ends before its end code (the file's own sizes agree) shows the
+// picture as far as it goes, for 4 and 8 bits alike.
+TEST(Decoders, ACutRunLengthStreamShowsThePictureAsFarAsItGoes) {
+  const uint32_t R = 0xFFFF0000, G = 0xFF00FF00;
+  const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00};
+  const struct {
+    const char* what;
+    int bits;
+    std::vector<uint8_t> stream;
+    std::vector<uint32_t> pixels;  // 4 x 2, top-down
+  } cases[] = {
+      {"rle8 cut in an absolute run", 8, {3, 1, 1, 0, 0, 0, 0, 4, 0, 1}, {R, G, 0, 0, G, G, G, R}},
+      {"rle8 without its end code", 8, {4, 1, 0, 0, 2, 0}, {R, R, 0, 0, G, G, G, G}},
+      {"rle4 cut in an absolute run", 4, {4, 0x10, 0, 0, 0, 4, 0x01}, {R, G, 0, 0, G, R, G, R}},
+      {"rle4 cut in a delta", 4, {3, 0x11, 0, 2, 1}, {0, 0, 0, 0, G, G, G, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = advtest::RleBmpBytes(4, 2, c.bits, palette, c.stream);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(kuv::render::decode_image(file.data(), file.size(), false, image, error)) << error;
+    EXPECT_EQ(image.pixels, c.pixels);
+  }
+}
+
+// CMYK and YCCK JPEGs become RGB: red ink, then a grey of half black ink; the inks are inverted
+// where the Adobe marker says so.
+TEST(Decoders, CmykAndYcckJpegsComeOutAsRgb) {
+  std::vector<uint32_t> inks(16 * 16);
+  for (size_t i = 0; i < inks.size(); ++i) inks[i] = i < 128 ? 0x00FFFF00u : 0x00000080u;
+  const struct {
+    const char* what;
+    bool ycck, adobe;
+  } cases[] = {{"adobe cmyk", false, true}, {"adobe ycck", true, true}, {"plain cmyk", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = advtest::CmykJpegBytes(16, 16, inks, c.ycck, c.adobe);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(kuv::render::decode_image(file.data(), file.size(), false, image, error)) << error;
+    ASSERT_EQ(image.pixels.size(), inks.size());
+    EXPECT_LE(channel_diff(image.pixels[4 * 16 + 4], 0xFFFF0000u), 12);
+    EXPECT_LE(channel_diff(image.pixels[12 * 16 + 4], 0xFF7F7F7Fu), 12);
   }
 }
 

@@ -76,6 +76,42 @@ TEST_F(Bgm, CrossfadeMovesThePlayingPieceToSlotOneAndStopAllFadesBoth) {
   EXPECT_LT(Rms(CapturedMs() - 50, 50), 1e-4);
 }
 
+// bgm_play into a slot whose piece still plays: the old piece is stopped and released, so
+// bgm_stop(-1, 0) silences everything. A piece already fading out after bgm_stop goes on fading,
+// held by the free slot 1.
+TEST_F(Bgm, PlayingIntoAPlayingSlotLeavesNoPieceBehind) {
+  const struct {
+    const char* what;
+    bool stopped_first;  // bgm_stop(0, 1000) before the second bgm_play
+  } cases[] = {{"playing", false}, {"fading out", true}};
+  Label a = Snippet("bgm_play", {imm(0), p_.file("bgm_a"), imm(1), imm(0), imm(0), imm(0), imm(0)});
+  Label fade = Snippet("bgm_stop", {imm(0), imm(1000)});
+  Label b = Snippet("bgm_play", {imm(0), p_.file("bgm_b"), imm(1), imm(0), imm(0), imm(0), imm(0)});
+  Label stop = Snippet("bgm_stop", {imm(-1), imm(0)});
+  Begin();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunAt(a);
+    Frames(5);
+    const uint32_t first = sound().bgm[0].hSound;
+    if (c.stopped_first) RunAt(fade);
+    RunAt(b);
+    Frames(12);
+    EXPECT_GT(ToneLevel(660, CapturedMs() - 100, 100), 0.01);
+    if (c.stopped_first) {
+      EXPECT_EQ(sound().bgm[1].hSound, first);  // its fade goes on, held by slot 1
+      EXPECT_GT(ToneLevel(440, CapturedMs() - 100, 100), 0.01);
+    } else {
+      EXPECT_EQ(KuvSoundPlayIs(first), 0);
+      EXPECT_LT(ToneLevel(440, CapturedMs() - 100, 100), 1e-3);
+    }
+    RunAt(stop);
+    Frames(3);
+    EXPECT_LT(Rms(CapturedMs() - 30, 30), 1e-4);
+    EXPECT_EQ(KuvSoundGetChannelCount(ADV_SOUND_TYPE_BGM), 0);
+  }
+}
+
 TEST_F(Bgm, UserVolumeFadeReachesItsTargetAndASecondFadeStartsFromTheVolumeReached) {
   Label play = Snippet("bgm_play", {imm(0), p_.file("bgm_a"), imm(1), imm(0), imm(0), imm(0), imm(0)});
   Label down = Snippet("bgm_set_volume_users", {imm(0), imm(50), imm(1000)});

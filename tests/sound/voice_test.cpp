@@ -347,6 +347,38 @@ TEST_F(Voice, IndexesOutsideTheirTablesAreRefused) {
   EXPECT_TRUE(log().has("set_bgv_auto_volume error : failed ch -1"));
 }
 
+// Keys and prefixes are checked at their full length: one longer than 31 bytes is refused, not
+// cut to 31 bytes and then matched against more voices than meant.
+TEST_F(Voice, KeysLongerThan31BytesAreRefusedAtTheirFullLength) {
+  const struct {
+    size_t length;
+    bool refused;
+  } cases[] = {{31, false}, {32, true}, {40, true}};
+  std::vector<Label> labels;
+  for (const auto& c : cases) {
+    labels.push_back(p_.label_here());
+    const std::string key = "VO_" + std::string(c.length - 3, 'K');
+    p_.call("strcpy", 0, {advasm::strvar(0), p_.text(key.c_str()), imm(-1)});
+    p_.call("set_bgv_auto_volume", 1, {imm(3), advasm::strvar(0)});
+    p_.call("set_voice_autopan", 1, {imm(5), imm(20), advasm::strvar(0), imm(1)});
+    p_.jmp(park_);
+  }
+  Begin();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    log().clear();
+    sound().bgv[3].bKeySet = 0;
+    std::memset(sound().bgv[3].szKey, 0, sizeof sound().bgv[3].szKey);
+    std::memset(sound().autopan[5].szPrefix, 0, sizeof sound().autopan[5].szPrefix);
+    RunAt(labels[i]);
+    EXPECT_EQ(log().has("set_bgv_auto_volume_key : size over[VO_"), c.refused) << c.length;
+    EXPECT_EQ(log().has("set_voice_autopan : size over[VO_"), c.refused) << c.length;
+    EXPECT_EQ(sound().bgv[3].bKeySet, c.refused ? 0 : 1) << c.length;
+    EXPECT_EQ(std::strlen(sound().bgv[3].szKey), c.refused ? 0u : c.length) << c.length;
+    EXPECT_EQ(std::strlen(sound().autopan[5].szPrefix), c.refused ? 0u : c.length) << c.length;
+  }
+}
+
 std::vector<uint8_t> g_snapshot;
 void AppendToSnapshot(AdvContext*, const void* data, size_t size) {
   const auto* p = static_cast<const uint8_t*>(data);

@@ -1,7 +1,12 @@
 // config.dat: present, short, empty, absurd, the minimum-size clamp, and the round trip.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "core/config_file.h"
+#include "os/config.h"
 #include "startup/temp_folder.h"
 #include "util/bytes.h"
 
@@ -79,6 +84,34 @@ TEST(ConfigFile, WrittenRecordHasTheParameterOrderAndFlag8) {
   p.word_104 = 8;
   ASSERT_TRUE(AdvConfigWrite(path, AdvConfigFromParams(p)));
   EXPECT_EQ(startup_test::ReadFile(path), Record({1, 2, 3, 4, 0x09, 5, 6, 7, 8}));
+}
+
+// At shut-down a config.dat that cannot be created is skipped without a box; one that can is
+// written with the parameters in force.
+TEST(ConfigFile, ShutDownSkipsAConfigThatCannotBeCreatedSilently) {
+  std::vector<std::string> boxes;
+  adv::os::set_log_sink([&](int, const std::string& line) {
+    if (line.rfind("box ", 0) == 0) boxes.push_back(line);
+  });
+  const std::string root = TempFolder();
+  const struct {
+    const char* what;
+    std::string folder;
+    bool written;
+  } cases[] = {
+      {"a folder stands in its place", root + "/taken", false},
+      {"no save folder", root + "/missing", false},
+      {"a save folder", root + "/save", true},
+  };
+  std::filesystem::create_directories(root + "/taken/config.dat");
+  std::filesystem::create_directories(root + "/save");
+  for (const auto& c : cases) {
+    AdvConfigSaveAtExit(c.folder);
+    EXPECT_EQ(std::filesystem::is_regular_file(c.folder + "/config.dat"), c.written) << c.what;
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(startup_test::ReadFile(root + "/save/config.dat").size(), size_t{ADV_CONFIG_SIZE});
+  adv::os::set_log_sink(nullptr);
 }
 
 }  // namespace

@@ -106,6 +106,54 @@ TEST(StringCommands, AVariableHoldsAtMost2046Bytes) {
   EXPECT_EQ(m.ctx()->stringVariables[0][2046], 0);
 }
 
+// Every cut of a text leaves its last character whole: the count of strcpy, the cut of strcut,
+// the end of substr, the 2046 bytes of a variable, the 31 bytes of a file name, a text operand
+// of at most 2048 bytes.
+TEST(StringCommands, EveryCutEndsOnACharacterBoundary) {
+  const std::string a = "\x82\xa0", i = "\x82\xa2";  // two two-byte characters
+  const std::string x2045(2045, 'x'), x2046(2046, 'x'), a30(30, 'a');
+  const struct {
+    const char* what;
+    void (*build)(Program&, const std::string&);
+    std::string source;
+    std::string v1;    // string variable 1 afterwards
+    int32_t result;    // V[1]
+  } cases[] = {
+      {"strcpy with a count", [](Program& p, const std::string& s) {
+         p.call("strcpy", 0, {strvar(1), p.text_cp932(s.c_str()), imm(3)});
+       }, a + i, a, 0},
+      {"strcut", [](Program& p, const std::string& s) {
+         Put(p, 1, s.c_str());
+         p.call("strcut", 1, {strvar(1), imm(1)});
+       }, "b" + a + i, "b", 3},
+      {"substr", [](Program& p, const std::string& s) {
+         p.call("substr", 0, {strvar(1), p.text_cp932(s.c_str()), imm(0), imm(2)});
+       }, "b" + a + i, "b", 0},
+      {"strcat at the variable's end", [](Program& p, const std::string& s) {
+         Put(p, 1, s.c_str());
+         p.call("strcat", 0, {strvar(1), p.text_cp932("\x82\xa0")});
+         p.call("strlen", 1, {strvar(1)});
+       }, x2045, x2045, 2045},
+      {"a file name of more than 31 bytes", [](Program& p, const std::string& s) {
+         Put(p, 1, s.c_str());
+         p.call("strlenf", 1, {strvar(1)});
+       }, a30 + a + i, a30 + a + i, 30},
+      {"a text operand of at most 2048 bytes", [](Program& p, const std::string& s) {
+         p.call("get_str_char", 1, {p.text_cp932(s.c_str()), imm(2046)});
+       }, x2046 + a, "", 0},
+  };
+  for (const auto& c : cases) {
+    Program p;
+    p.mov(advasm::reg(1), imm(0));
+    c.build(p, c.source);
+    p.end();
+    ScriptMachine m(p);
+    m.Run();
+    EXPECT_EQ(std::string(m.ctx()->stringVariables[1]), c.v1) << c.what;
+    EXPECT_EQ(m.reg(1), c.result) << c.what;
+  }
+}
+
 TEST(StringCommands, VariableNumbersOutOfRangeChangeNothing) {
   Program p;
   p.call("strcpy", 0, {strvar(16), p.text("lost"), imm(-1)});

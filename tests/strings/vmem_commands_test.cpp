@@ -171,6 +171,34 @@ TEST_F(Vmem, BlocksShareOneBudget) {
   EXPECT_EQ(m.reg(7), 1);
 }
 
+// Texts of string maps count against the budget of the blocks: each its bytes and 64 more.
+TEST_F(Vmem, StringMapsShareTheBudgetOfTheBlocks) {
+  const std::string hundred(100, 'x');
+  Program p;
+  p.call("vmem_create", 0, {imm(1), imm(ADV_VMEM_MAX_BYTES - 300), imm(0)});
+  p.call("vmem_create", 0, {imm(2), imm(0), imm(1)});
+  p.call("vmem_set_str", 1, {imm(2), imm(1), p.text(hundred.c_str())});  // 164: 136 left
+  p.call("vmem_set_str", 2, {imm(2), imm(2), p.text(hundred.c_str())});  // over
+  p.call("vmem_get_str", 0, {imm(2), imm(2), strvar(1)});
+  p.call("vmem_create", 3, {imm(3), imm(137), imm(0)});                  // over
+  p.call("vmem_set_str", 4, {imm(2), imm(1), p.text("z")});              // 65 instead of 164
+  p.call("vmem_set_str", 5, {imm(2), imm(2), p.text(hundred.c_str())});
+  p.call("vmem_create", 6, {imm(2), imm(0), imm(1)});                    // a new map frees the texts
+  p.call("vmem_create", 7, {imm(3), imm(300), imm(0)});
+  p.end();
+  ScriptMachine m(p);
+  std::strcpy(m.ctx()->stringVariables[1], "old");
+  m.Run();
+  EXPECT_EQ(m.reg(1), 1);
+  EXPECT_EQ(m.reg(2), 0);
+  EXPECT_STREQ(m.ctx()->stringVariables[1], "");  // nothing was stored
+  EXPECT_EQ(m.reg(3), 0);
+  EXPECT_EQ(m.reg(4), 1);
+  EXPECT_EQ(m.reg(5), 1);
+  EXPECT_EQ(m.reg(6), 1);
+  EXPECT_EQ(m.reg(7), 1);
+}
+
 TEST_F(Vmem, Copy) {
   const struct {
     int32_t dst_id, dst_offset, src_id, src_offset, length;

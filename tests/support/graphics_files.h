@@ -126,4 +126,31 @@ inline std::vector<uint8_t> Bmp8Bytes(int w, int h, const std::vector<uint32_t>&
   return out.buffer();
 }
 
+// A run-length BMP of BITS 4 (compression 2) or 8 (compression 1) with PALETTE (16 or 256 entries,
+// 0x00RRGGBB) and the run-length STREAM as stored.
+inline std::vector<uint8_t> RleBmpBytes(int w, int h, int bits, const std::vector<uint32_t>& palette,
+                                        const std::vector<uint8_t>& stream) {
+  adv::ByteWriter out;
+  const uint32_t colours = bits == 4 ? 16 : 256;
+  const uint32_t offset = 54 + 4 * colours;
+  out.u8('B');
+  out.u8('M');
+  out.u32(static_cast<uint32_t>(offset + stream.size()));
+  out.u32(0);
+  out.u32(offset);
+  out.u32(40);
+  out.i32(w);
+  out.i32(h);
+  out.u16(1);
+  out.u16(static_cast<uint16_t>(bits));
+  out.u32(bits == 4 ? 2 : 1);
+  out.u32(static_cast<uint32_t>(stream.size()));
+  out.zeros(8);
+  out.u32(colours);
+  out.u32(0);
+  for (uint32_t i = 0; i < colours; ++i) out.u32(i < palette.size() ? palette[i] : 0);
+  out.bytes(stream.data(), stream.size());
+  return out.buffer();
+}
+
 }  // namespace advtest

@@ -194,6 +194,54 @@ TEST_F(MessageTest, ALatchedClickDuringTextWCountsInTheFollowingFrames) {
   EXPECT_EQ(AdvSkipWord(ctx()) & 8, 8);
 }
 
+// text_w, then wait 1000, 0 with or without a click in it, then wait_click -1: a click made after
+// the text_w reveal ended still advances the click wait, which then ends in the next frame.
+// Whole engine frames: the frame's own look at the skip word latches the click.
+class ClickAfterTextW : public MessageTest, public testing::WithParamInterface<bool> {
+ protected:
+  void EngineFrame(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      kuv::clock_begin_frame(++frame_);
+      machine_->EngineFrames(1);
+    }
+  }
+};
+
+TEST_P(ClickAfterTextW, WaitClickTakesTheLatchedClick) {
+  const bool clicked = GetParam();
+  Program p;
+  MessageTest::Init(p);
+  p.call("text_w", 1, {none(), none(), p.text(U8(u8"あいう")), imm(100)});
+  p.call("wait", 0, {imm(1000), imm(0)});
+  p.call("wait_click", 0, {imm(-1)});
+  p.mov(reg(5), imm(7));
+  p.end();
+  Start(p);
+  EngineFrame(20);  // the reveal is over
+  ASSERT_TRUE(AdvTextRevealDoneIs());
+  if (clicked) {
+    machine_->KeyDown(0x800000);
+    EngineFrame();
+    machine_->KeyUp(0x800000);
+  }
+  int frames = 0;
+  while (ctx()->wait.dwLength != 0 && frames < 120) {
+    EngineFrame();
+    ++frames;
+  }
+  EngineFrame(3);  // wait_click, the end of the click wait, the script going on
+  EXPECT_FALSE(AdvTextRevealDoneIs());  // wait_click took both end marks
+  EXPECT_EQ(machine_->reg(5), clicked ? 7 : 0);
+  if (!clicked) {
+    EXPECT_TRUE(state() & ADV_TEXT_CLICK_WAIT);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, ClickAfterTextW, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) {
+                           return i.param ? "click_during_the_wait" : "no_click";
+                         });
+
 TEST_F(MessageTest, TextCatKeepsTheEarlierPartAndRevealsTheNewOne) {
   AdvTextRevealModeGet() = AdvTextRevealMode{1, 1, 0};
   Program p;

@@ -2,6 +2,9 @@
 // choice takes over, and the faults mended (all-hidden blocks, released sprites, left choices).
 #include "ui_fixture.h"
 
+#include <mutex>
+
+#include "kuv/render/store.h"
 #include "platform/list.h"
 #include "script/call_records.h"
 #include "script/script_load.h"
@@ -234,6 +237,46 @@ TEST_F(SelectTest, BadBlocksAreRefused) {
   Start(q);
   Frame();
   EXPECT_TRUE(machine_->log().has("select命令が多すぎます"));
+}
+
+int LiveSprites() {
+  std::lock_guard<std::recursive_mutex> lock(kuv::render::store_mutex());
+  int n = 0;
+  kuv::render::sprites().for_each([&n](uint32_t, const auto&) { ++n; });
+  return n;
+}
+
+// A refused block releases the choices it had built; none stays on screen.
+TEST_F(SelectTest, ARefusedBlockReleasesTheChoicesItBuilt) {
+  const struct {
+    const char* what;
+    int shown;        // shown choices before the block goes wrong
+    bool malformed;   // another command in the block, else too many choices
+  } cases[] = {
+      {"another command after two choices", 2, true},
+      {"seventeen choices", 17, false},
+  };
+  for (const auto& c : cases) {
+    Program p;
+    Label l = p.label();
+    p.call("select_init", 0, {p.file("choice"), imm(0x102030), imm(0x00FF00), imm(0x0000FF)});
+    p.call("select_begin", 0, {imm(0)});
+    for (int i = 0; i < c.shown; ++i) p.call("select", 0, {p.text("a"), l, imm(0), imm(30 * i), imm(3), imm(0)});
+    if (c.malformed) p.call("wait_frame", 0);
+    p.call("end_select", 0);
+    p.bind(l);
+    Idle(p);
+    machine_.reset();
+    Start(p);
+    const int before = LiveSprites();
+    Frame();
+    EXPECT_EQ(sel().lCount, 0) << c.what;
+    EXPECT_EQ(LiveSprites(), before) << c.what;
+    for (int i = 0; i < ADV_SELECT_ITEMS; ++i) {
+      EXPECT_EQ(sel().hButtonSprites[i], 0u) << c.what;
+      EXPECT_EQ(sel().hTextSprites[i], 0u) << c.what;
+    }
+  }
 }
 
 TEST_F(SelectTest, TheSaveBlockRoundTripsAndChecksItsLabels) {

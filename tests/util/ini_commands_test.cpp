@@ -104,6 +104,18 @@ TEST_F(IniCommands, AValueIsCutToTheStringVariable) {
   EXPECT_EQ(std::strlen(m.ctx()->stringVariables[0]), 2046u);
 }
 
+// A two-byte character across the variable's end is left out whole, not cut in half.
+TEST_F(IniCommands, AValueCutToTheVariableEndsOnACharacterBoundary) {
+  put(game() / "wide.ini", "[s]\nk=" + std::string(2045, 'v') + "\x82\xa0tail\n");
+  advasm::Program p;
+  p.call("get_private_profile_string", 1, {p.text("s"), p.text("k"), p.text(""), strvar(0), p.file("wide.ini")});
+  p.end();
+  advtest::ScriptMachine m(p);
+  m.Run();
+  EXPECT_EQ(m.reg(1), 2045);
+  EXPECT_EQ(std::string(m.ctx()->stringVariables[0]), std::string(2045, 'v'));
+}
+
 TEST_F(IniCommands, TheSaveFolderComesBeforeTheGameFolder) {
   put(game() / "both.ini", "[s]\nk=1\n");
   put(save() / "both.ini", "[s]\nk=2\n");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,35 @@ struct TokenCase {
   const char* token;
   int result;
 };
+
+TEST(SjisCut, EndsOnACharacterBoundary) {
+  const struct {
+    std::string text;
+    size_t limit;
+    size_t kept;
+  } cases[] = {
+      {"abcdef", 4, 4},
+      {"abc", 9, 3},                   // nothing to cut
+      {"a\x82\xa0\x82\xa2", 2, 1},    // the second byte of a character: the character goes
+      {"a\x82\xa0\x82\xa2", 3, 3},
+      {"a\x82\xa0\x82\xa2", 4, 3},
+      {"\xb1\x82\xa0", 2, 1},          // half-width katakana are single bytes
+      {"\xb1\xb2\xb3", 2, 2},
+      {"\xe0\x40\xfc\x40", 3, 2},      // lead bytes up to 0xFC
+      {"ab\x82", 2, 2},
+      {"ab\x82", 3, 3},                 // a lead byte that ends the text stands alone
+      {"\x82\xa0", 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AdvSjisCutLength(c.text.data(), c.text.size(), c.limit), c.kept) << c.text << " " << c.limit;
+    char dst[8];
+    std::memset(dst, 'Z', sizeof dst);
+    const size_t capacity = std::min(c.limit + 1, sizeof dst);
+    EXPECT_EQ(AdvSjisCopyCut(dst, capacity, c.text.c_str()), std::min(c.kept, capacity - 1)) << c.text;
+    EXPECT_EQ(dst[capacity - 1], 0) << c.text;
+    EXPECT_EQ(AdvSjisCutText(c.text, c.limit), c.text.substr(0, c.kept)) << c.text;
+  }
+}
 
 TEST(SjisToken, SplitsAtSeparatorsAndKeepsTwoByteCharactersWhole) {
   const TokenCase cases[] = {

@@ -78,6 +78,7 @@ TEST_F(DeferredVoice, AVoiceListStartsAllItsVoicesInTheFrameTheMessageShows) {
   EXPECT_STREQ(window().szVoice, "VO_LIST");
   EXPECT_TRUE(window().dwContent & ADV_TEXT_HAS_VOICE);
   EXPECT_STREQ(ctx()->history.entries[0].szVoice, "VO_LIST");
+  EXPECT_TRUE(log().has("text : voice VO_LIST"));  // the line of a voice the worker loaded
   EXPECT_EQ(vm_step_hook.load(), nullptr);
   EXPECT_EQ(AdvVoiceLoadPending(ctx()), 0);
   EXPECT_NE(window().dwState, 0u);  // the message is active
@@ -92,6 +93,7 @@ TEST_F(DeferredVoice, WhileSkippingNoJobStartsAndTheNameStillReachesTheWindowAnd
   EXPECT_STREQ(window().szText, "hello");
   EXPECT_STREQ(window().szVoice, "VO_A001");
   EXPECT_STREQ(ctx()->history.entries[0].szVoice, "VO_A001");
+  EXPECT_TRUE(log().has("text* : voice VO_A001"));  // the line of a voice passed over
   EXPECT_EQ(sound().voice[0].hSound, 0u);
   EXPECT_EQ(AdvVoiceLoadPending(ctx()), 0);
   ctx()->skipMode = 0;

@@ -1,5 +1,5 @@
-// Windows bitmap reader: core and info headers (12 to 124 bytes), 1/4/8/16/24/32 bits, RLE8,
-// bit fields, bottom-up and top-down rows. Every header field is checked before it is used.
+// Windows bitmap reader: core and info headers (12 to 124 bytes), 1/4/8/16/24/32 bits, RLE8 and
+// RLE4, bit fields, bottom-up and top-down rows. Every header field is checked before it is used.
 #include <cstring>
 
 #include "kuv/render/codec.h"
@@ -89,6 +89,7 @@ bool read_header(const uint8_t* d, size_t n, BmpHeader& h, std::string& error) {
   switch (h.compression) {
     case 0: break;
     case 1: if (h.bits != 8 || h.top_down) return fail(error, "bad RLE8 header"); break;
+    case 2: if (h.bits != 4 || h.top_down) return fail(error, "bad RLE4 header"); break;
     case 3: if (h.bits != 16 && h.bits != 32) return fail(error, "bit fields need 16 or 32 bits"); break;
     default: return fail(error, "unsupported compression");
   }
@@ -178,7 +179,19 @@ bool decode_rows(const uint8_t* d, size_t n, const BmpHeader& h, Image& out, std
   return true;
 }
 
-bool decode_rle8(const uint8_t* d, size_t n, const BmpHeader& h, Image& out, std::string& error) {
+// The palette index of pixel K of a run: both nibbles of the byte in turn for 4 bits (high
+// first), the byte itself for 8.
+uint32_t run_index(const BmpHeader& h, uint8_t byte, int k) {
+  if (h.bits == 8) return byte;
+  return (k & 1) ? byte & 15 : byte >> 4;
+}
+
+// Run-length data of 8 bits (compression 1) or 4 bits (compression 2), bottom row first: runs
+// (count, index byte), end of line (0 0), end of picture (0 1), delta (0 2 dx dy) and absolute runs
+// (0 n, then n indexes padded to 16 bits). A stream that ends before its end code (a file cut
+// short) shows the picture as far as it goes; pixels never reached stay transparent. A run or a
+// delta that leaves the picture refuses it.
+bool decode_rle(const uint8_t* d, size_t n, const BmpHeader& h, Image& out, std::string& error) {
   out.pixels.assign(static_cast<size_t>(h.width) * h.height, 0);
   size_t i = h.data_offset;
   int64_t x = 0, row = 0;  // row counts from the bottom
@@ -189,29 +202,32 @@ bool decode_rle8(const uint8_t* d, size_t n, const BmpHeader& h, Image& out, std
     ++x;
     return true;
   };
-  while (true) {
-    if (i + 2 > n) return fail(error, "RLE data truncated");
-    uint8_t count = d[i], value = d[i + 1];
+  const size_t pixels_per_byte = h.bits == 4 ? 2 : 1;
+  while (i + 2 <= n) {
+    const uint8_t count = d[i], value = d[i + 1];
     i += 2;
     if (count > 0) {
       for (int k = 0; k < count; ++k)
-        if (!put(value)) return fail(error, "RLE run leaves the picture");
+        if (!put(run_index(h, value, k))) return fail(error, "RLE run leaves the picture");
     } else if (value == 0) {
       x = 0;
       ++row;
     } else if (value == 1) {
       break;
     } else if (value == 2) {
-      if (i + 2 > n) return fail(error, "RLE data truncated");
+      if (i + 2 > n) break;
       x += d[i];
       row += d[i + 1];
       i += 2;
       if (x > h.width || row > h.height) return fail(error, "RLE delta leaves the picture");
     } else {
-      if (i + value > n) return fail(error, "RLE data truncated");
-      for (int k = 0; k < value; ++k)
-        if (!put(d[i + k])) return fail(error, "RLE run leaves the picture");
-      i += value + (value & 1);
+      const size_t bytes = (value + pixels_per_byte - 1) / pixels_per_byte;
+      for (int k = 0; k < value; ++k) {
+        const size_t at = i + static_cast<size_t>(k) / pixels_per_byte;
+        if (at >= n) break;
+        if (!put(run_index(h, d[at], k))) return fail(error, "RLE run leaves the picture");
+      }
+      i += bytes + (bytes & 1);
     }
   }
   if (bad) return fail(error, "palette index out of range");
@@ -223,13 +239,14 @@ bool decode_rle8(const uint8_t* d, size_t n, const BmpHeader& h, Image& out, std
 bool decode_bmp(const uint8_t* data, size_t size, bool header_only, Image& out, std::string& error) {
   BmpHeader h;
   if (!read_header(data, size, h, error)) return false;
-  // Uncompressed rows must all be present; RLE8 gives at most 255 pixels per 2 bytes.
-  int64_t per_byte = h.compression == 1 ? 128 : 64;
+  // Uncompressed rows must all be present; run-length data gives at most 255 pixels per 2 bytes.
+  const bool rle = h.compression == 1 || h.compression == 2;
+  int64_t per_byte = rle ? 128 : 64;
   if (!image_size_ok(h.width, h.height, size - h.data_offset, per_byte, error)) return false;
   out.width = static_cast<int32_t>(h.width);
   out.height = static_cast<int32_t>(h.height);
   if (header_only) return true;
-  return h.compression == 1 ? decode_rle8(data, size, h, out, error) : decode_rows(data, size, h, out, error);
+  return rle ? decode_rle(data, size, h, out, error) : decode_rows(data, size, h, out, error);
 }
 
 }  // namespace kuv::render

@@ -1,4 +1,6 @@
 // JPEG through libjpeg(-turbo): decoded straight into BGRA rows; a truncated stream is an error.
+// CMYK and YCCK pictures (print tools write them) come out of libjpeg as CMYK and are turned into
+// RGB here.
 #include <csetjmp>
 #include <cstdio>
 
@@ -26,6 +28,18 @@ void on_error(j_common_ptr info) {
 // rows; they end the decode instead.
 void on_message(j_common_ptr info, int level) {
   if (level < 0) on_error(info);
+}
+
+// One CMYK row of libjpeg (C, M, Y, K bytes per pixel) as opaque RGB pixels, in place. Files with
+// an Adobe marker hold the inks inverted (255 = no ink), as Adobe's tools write them.
+void cmyk_row_to_rgb(uint32_t* row, JDIMENSION width, bool inverted) {
+  const auto* cmyk = reinterpret_cast<const uint8_t*>(row);
+  for (JDIMENSION x = 0; x < width; ++x) {
+    uint32_t c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    const uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (y * k + 127) / 255;
+    row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
 }
 
 }  // namespace
@@ -56,12 +70,15 @@ bool decode_jpeg(const uint8_t* data, size_t size, bool header_only, Image& out,
     jpeg_destroy_decompress(&info);
     return true;
   }
-  info.out_color_space = JCS_EXT_BGRA;
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
   pixels.assign(size_t{info.output_width} * info.output_height, 0);
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels.data() + size_t{info.output_scanline} * info.output_width);
+    uint32_t* line = pixels.data() + size_t{info.output_scanline} * info.output_width;
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(line);
     jpeg_read_scanlines(&info, &row, 1);
+    if (cmyk) cmyk_row_to_rgb(line, info.output_width, info.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
