@@ -102,6 +102,11 @@ std::set<std::string> SavedFiles(const fs::path& folder) {
 class DemoWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers a window run makes some ten frames a second: the play's frame timing
+    // does not hold, and it would take minutes. The probe tests run the window there.
+    GTEST_SKIP() << "the demo is played in a window in the normal build";
+#endif
     if (!fs::exists(BuiltDemo() / "Script.src")) GTEST_SKIP() << "demo_game not built";
     if (!screen_.ok()) GTEST_SKIP() << screen_.error();
     x_ = std::make_unique<XClient>(screen_.name());
