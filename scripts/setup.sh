@@ -8,6 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev lua5.4 libpixman-1-dev
+  luajit
   # fuzzing (libFuzzer)
   clang libclang-rt-14-dev
   # platform library

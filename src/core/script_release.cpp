@@ -8,6 +8,7 @@
 #include "platform/render.h"
 #include "script/call_records.h"
 #include "script/data_files.h"
+#include "script/decoded_code.h"
 #include "script/script_load.h"
 
 namespace {
@@ -48,6 +49,7 @@ void AdvScriptRelease(AdvContext* c) {
   AdvSaveBufferFree(c);
   AdvDataFilesCloseAll(c);
   AdvLayoutFree(c);
+  AdvDecodedCodeFree(c);
   FreeBuffer(c->vm.code, c->vm.codeSize);
   if (c->retStack) KuvListRelease(c->retStack);
   c->retStack = 0;

@@ -12,6 +12,11 @@
      while it composes */                                                                         \
   X(void, KuvRenderLockEnter, (), ())                                                            \
   X(void, KuvRenderLockLeave, (), ())                                                            \
+  /* called by a thread that holds the render lock at a point where another may have it: when    \
+     another thread waits for it (headless: when the work thread's turn of this frame is used     \
+     up), leaves every level, lets the other run, takes the levels back and returns 1; else 0 at \
+     once. A work job that calls it while the platform ends is parked there for good */           \
+  X(int32_t, KuvRenderLockYield, (), ())                                                         \
   /* 1 when sprites are drawn with 3D rotation (float angles); this renderer answers 0 */        \
   X(int32_t, Kuv3DIs, (), ())                                                                    \
   /* thumbnails into the caller's buffer of w x h pixels (0xAARRGGBB); bytes is the buffer's     \

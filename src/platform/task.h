@@ -58,6 +58,13 @@ struct KuvInitParams {
   X(int, KuvRun, (void), ())                                                                    \
   /* Ends every task (end callbacks run once each) and stops KuvRun after this frame. */        \
   X(void, KuvEnd, (void), ())                                                                   \
+  /* 1 when the run is to end now: KuvEnd, SIGTERM, SIGINT or SIGHUP, the window closed, the    \
+     input's quit or --frames reached. Code that keeps the frame thread for long (a script that \
+     does not yield) asks every few thousand steps and stops at 1; on the frame thread the call \
+     looks at the window's waiting events. Each 4096 calls within one frame count as one more   \
+     frame toward --frames and the input's quit. While the end callbacks run, 1 means the end   \
+     was asked for once more, or 4096 calls (one frame's worth) have been made there. */        \
+  X(int, KuvEndRequested, (void), ())                                                           \
   X(void, KuvUninit, (void), ())                                                                \
   X(int, KuvGetSystemParameters, (KuvInitParams * params), (params))                            \
   /* 60 frames a second, or -1 for unlimited. */                                                \

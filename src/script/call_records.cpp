@@ -10,7 +10,16 @@
 #include "script/value_stack.h"
 #include "ui/system_button.h"
 
+bool AdvCallRecordRoom(AdvContext* context) {
+  const int records = KuvListGetDataCount(context->retStack, ADV_TAG_DATA_ENTRY) +
+                      KuvListGetDataCount(context->retStack, ADV_TAG_THREAD_FRAME);
+  if (records < ADV_CALL_RECORD_LIMIT) return true;
+  KuvDebugPrintf(KUV_LOG_ERROR, 0, "[%d]ret stack over", static_cast<int>(context->vm.scriptPoint));
+  return false;
+}
+
 int AdvDataEntryPush(AdvContext* context, int tag, uint32_t return_point, int32_t kind) {
+  if (!AdvCallRecordRoom(context)) return 0;
   DataEntry* entry = static_cast<DataEntry*>(KuvMemoryAlloc(sizeof(DataEntry), 1));
   if (entry) {
     entry->dwReturnPoint = return_point;

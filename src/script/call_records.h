@@ -25,8 +25,17 @@ struct DataEntry {
   int32_t lKind;
 };
 
+// Call records (tags 2 and 3) the ret stack holds at most: no script nests deeper, and endless
+// recursion must not take all memory.
+enum { ADV_CALL_RECORD_LIMIT = 65536 };
+
+// True when one more call record fits; else logs "[%d]ret stack over" (the script point) and
+// gives false.
+bool AdvCallRecordRoom(AdvContext* context);
+
 // Pushes {return point, kind} at the front with TAG. 1, or 0 after logging
-// "[%d]memory allocate error DataEntry" when it cannot be allocated.
+// "[%d]memory allocate error DataEntry" when it cannot be allocated, or "[%d]ret stack over"
+// when the ret stack holds ADV_CALL_RECORD_LIMIT call records already.
 int AdvDataEntryPush(AdvContext* context, int tag, uint32_t return_point, int32_t kind);
 // Appends a copy of REQUEST with tag 1. 1, or 0 after logging "メモリ不足発生 : code[0x%08X]".
 int AdvDisplayRequestPush(AdvContext* context, const AdvDisplayRequest& request);

@@ -122,9 +122,10 @@ void JumpToLabel(AdvContext* c, uint32_t n) {
   c->vm.scriptPoint = cur.pc;
 }
 
+// A call past the limit of call records is refused: the script goes on after the gosub.
 int OpGosub(AdvContext* c) {
   uint32_t label = U(*NextOperand(c));
-  if (!LabelValid(c, label)) return 1;
+  if (!LabelValid(c, label) || !AdvCallRecordRoom(c)) return 1;
   uint32_t back = c->vm.scriptPoint;
   AdvDataEntryPush(c, ADV_TAG_DATA_ENTRY, back, ADV_RETURN_CONTINUE);
   JumpToLabel(c, label);

@@ -1,7 +1,7 @@
 // The core operations that touch only values and the script point: arithmetic, logic,
-// comparisons and jumps. They read the code through a cursor that the run loop keeps in a
-// register, so that its hot path is one switch; the handlers of AdvCoreOpTable wrap the same
-// functions around the context's script point.
+// comparisons and jumps, read from the code words through a cursor. The handlers of
+// AdvCoreOpTable run them on the context's script point; the run loop's decoded form
+// (script/decoded_code.h) computes the same results with AdvBinaryResult.
 #pragma once
 #include <climits>
 #include <cstdint>
@@ -20,25 +20,6 @@ struct AdvCodeCursor {
   uint32_t Next() {
     uint32_t word = 0;
     if (uint64_t(pc) + 4 <= size) std::memcpy(&word, code + pc, 4);
-    pc += 4;
-    return word;
-  }
-};
-
-// The run loop's cursor: it is used only for an instruction that starts at least 12 bytes before
-// the end of the code, so that every operand word it reads lies inside the code.
-struct AdvInsideCursor {
-  const uint8_t* code;
-  uint32_t size;
-  uint32_t pc;
-  // Point.dat and the label base, which do not change while the script runs.
-  const uint8_t* points;
-  uint32_t pointsSize;
-  uint32_t labelBase;
-
-  uint32_t Next() {
-    uint32_t word;
-    std::memcpy(&word, code + pc, 4);
     pc += 4;
     return word;
   }
@@ -108,15 +89,6 @@ inline void JumpToLabel(const AdvContext* c, AdvCodeCursor& cur, uint32_t n) {
   cur.pc = c->vm.labelBase + offset;
 }
 
-inline void JumpToLabel(const AdvContext*, AdvInsideCursor& cur, uint32_t n) {
-  uint32_t offset = 0;
-  if (n != 0) {
-    if (!cur.points || n > cur.pointsSize / 4) return;
-    std::memcpy(&offset, cur.points + cur.pointsSize - 4 * n, 4);
-  }
-  cur.pc = cur.labelBase + offset;
-}
-
 // Truncated division; by 0 the destination stays. INT_MIN / -1 wraps to INT_MIN.
 inline int32_t Div(int32_t d, int32_t s) {
   if (s == 0) return d;
@@ -132,6 +104,32 @@ inline int32_t Mod(int32_t d, int32_t s) {
   return d % s;
 }
 
+// The result of two-operand operation OP on destination value D and source value S.
+__attribute__((always_inline)) inline int32_t BinaryResult(uint32_t op, int32_t d, int32_t s) {
+  switch (op) {
+    case ADV_OP_MOV: return s;
+    case ADV_OP_ADD: return S(U(d) + U(s));
+    case ADV_OP_SUB: return S(U(d) - U(s));
+    case ADV_OP_MUL: return S(U(d) * U(s));
+    case ADV_OP_DIV: return Div(d, s);
+    case ADV_OP_MOD: return Mod(d, s);
+    case ADV_OP_AND: return d & s;
+    case ADV_OP_OR: return d | s;
+    case ADV_OP_XOR: return d ^ s;
+    case ADV_OP_EQ: return int32_t(d == s);
+    case ADV_OP_NE: return int32_t(d != s);
+    case ADV_OP_LE: return int32_t(d <= s);
+    case ADV_OP_GE: return int32_t(d >= s);
+    case ADV_OP_LT: return int32_t(d < s);
+    case ADV_OP_GT: return int32_t(d > s);
+    case ADV_OP_LOR: return int32_t(d || s);
+    case ADV_OP_LAND: return int32_t(d && s);
+    case ADV_OP_SHL: return S(U(d) << (s & 31));
+    case ADV_OP_SAR: return d >> (s & 31);
+    default: return d;
+  }
+}
+
 inline int32_t* RawRegister(AdvContext* c, uint32_t word) {
   uint32_t n = word & 0xFFFF;
   return n < ADV_REGISTER_COUNT ? &c->registers[n] : nullptr;
@@ -140,30 +138,31 @@ inline int32_t* RawRegister(AdvContext* c, uint32_t word) {
 }  // namespace adv_ops
 
 // The operations, each as one statement on context C and cursor CUR.
-#define ADV_PURE_OPS(X)                                                                       \
-  X(ADV_OP_MOV, Binary(c, cur, [](int32_t, int32_t s) { return s; }))                         \
-  X(ADV_OP_ADD, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) + U(s)); }))          \
-  X(ADV_OP_SUB, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) - U(s)); }))          \
-  X(ADV_OP_MUL, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) * U(s)); }))          \
-  X(ADV_OP_DIV, Binary(c, cur, Div))                                                          \
-  X(ADV_OP_MOD, Binary(c, cur, Mod))                                                          \
-  X(ADV_OP_AND, Binary(c, cur, [](int32_t d, int32_t s) { return d & s; }))                   \
-  X(ADV_OP_OR, Binary(c, cur, [](int32_t d, int32_t s) { return d | s; }))                    \
-  X(ADV_OP_XOR, Binary(c, cur, [](int32_t d, int32_t s) { return d ^ s; }))                   \
-  X(ADV_OP_EQ, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d == s); }))          \
-  X(ADV_OP_NE, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d != s); }))          \
-  X(ADV_OP_LE, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d <= s); }))          \
-  X(ADV_OP_GE, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d >= s); }))          \
-  X(ADV_OP_LT, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d < s); }))           \
-  X(ADV_OP_GT, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d > s); }))           \
-  X(ADV_OP_LOR, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d || s); }))         \
-  X(ADV_OP_LAND, Binary(c, cur, [](int32_t d, int32_t s) { return int32_t(d && s); }))        \
-  X(ADV_OP_SHL, Binary(c, cur, [](int32_t d, int32_t s) { return S(U(d) << (s & 31)); }))     \
-  X(ADV_OP_SAR, Binary(c, cur, [](int32_t d, int32_t s) { return d >> (s & 31); }))           \
-  X(ADV_OP_JMP, Jmp(c, cur))                                                                  \
-  X(ADV_OP_JZ, Jz(c, cur))                                                                    \
-  X(ADV_OP_LNOT, Lnot(c, cur))                                                                \
-  X(ADV_OP_NEG, Neg(c, cur))                                                                  \
+#define ADV_BINARY_OP(op) Binary(c, cur, [](int32_t d, int32_t s) { return BinaryResult(op, d, s); })
+#define ADV_PURE_OPS(X)                          \
+  X(ADV_OP_MOV, ADV_BINARY_OP(ADV_OP_MOV))   \
+  X(ADV_OP_ADD, ADV_BINARY_OP(ADV_OP_ADD))   \
+  X(ADV_OP_SUB, ADV_BINARY_OP(ADV_OP_SUB))   \
+  X(ADV_OP_MUL, ADV_BINARY_OP(ADV_OP_MUL))   \
+  X(ADV_OP_DIV, ADV_BINARY_OP(ADV_OP_DIV))   \
+  X(ADV_OP_MOD, ADV_BINARY_OP(ADV_OP_MOD))   \
+  X(ADV_OP_AND, ADV_BINARY_OP(ADV_OP_AND))   \
+  X(ADV_OP_OR, ADV_BINARY_OP(ADV_OP_OR))     \
+  X(ADV_OP_XOR, ADV_BINARY_OP(ADV_OP_XOR))   \
+  X(ADV_OP_EQ, ADV_BINARY_OP(ADV_OP_EQ))     \
+  X(ADV_OP_NE, ADV_BINARY_OP(ADV_OP_NE))     \
+  X(ADV_OP_LE, ADV_BINARY_OP(ADV_OP_LE))     \
+  X(ADV_OP_GE, ADV_BINARY_OP(ADV_OP_GE))     \
+  X(ADV_OP_LT, ADV_BINARY_OP(ADV_OP_LT))     \
+  X(ADV_OP_GT, ADV_BINARY_OP(ADV_OP_GT))     \
+  X(ADV_OP_LOR, ADV_BINARY_OP(ADV_OP_LOR))   \
+  X(ADV_OP_LAND, ADV_BINARY_OP(ADV_OP_LAND)) \
+  X(ADV_OP_SHL, ADV_BINARY_OP(ADV_OP_SHL))   \
+  X(ADV_OP_SAR, ADV_BINARY_OP(ADV_OP_SAR))   \
+  X(ADV_OP_JMP, Jmp(c, cur))                 \
+  X(ADV_OP_JZ, Jz(c, cur))                   \
+  X(ADV_OP_LNOT, Lnot(c, cur))               \
+  X(ADV_OP_NEG, Neg(c, cur))                 \
   X(ADV_OP_NOP, (void)0)
 
 namespace adv_ops {

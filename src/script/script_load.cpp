@@ -15,6 +15,7 @@
 #include "platform/render.h"
 #include "platform/task.h"
 #include "save/save_buffer.h"
+#include "script/decoded_code.h"
 #include "script/dispatch.h"
 #include "script/scramble.h"
 #include "sound/sound_state.h"
@@ -128,6 +129,7 @@ int AdvScriptLoad(AdvContext* context) {
   AdvBgvInit(context);
   RegisterDebugViews(context);
   context->platform3D = Kuv3DIs();
+  AdvDecodedCodeOf(context);  // the run loop's form of the code, decoded once now
   context->vm.loaded = 1;
   return 0;
 }

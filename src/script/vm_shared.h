@@ -26,6 +26,9 @@ inline uint32_t AdvFetchInstruction(AdvVmState& vm) {
   return word;
 }
 
+// The history skip has reached its target: a save point there, the jump back when one is set,
+// the screen shown, and the load-after label.
+void AdvHistorySkipEnd(AdvContext* context);
 // Logs "[%d]内部エラー code = [0x%08X]" for a handler that returned 0.
 void AdvLogInternalError(AdvContext* context);
 // Runs WORD as a core operation; a word that is none is logged with UNKNOWN_LINE at levels 0

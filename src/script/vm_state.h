@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct AdvContext;
+struct AdvDecodedCode;
 
 enum { ADV_SCRIPT_POINT_STACK_SIZE = 32 };
 
@@ -22,6 +23,7 @@ struct AdvVmState {
   int32_t depth;           // entries of scriptPointStack in use (0..32)
   int32_t stop;            // op_end ran: the current run stops, fast skip or not
   int32_t loaded;          // 1 once AdvScriptLoad has succeeded: only then does a run start
+  AdvDecodedCode* decoded; // the run loop's decoding of the code (script/decoded_code.h)
 };
 
 // The context the interpreter runs in (get_script_thread_id returns it).

@@ -1,14 +1,16 @@
-// The work-thread run: the script goes on on the platform's work thread, one core instruction
-// at a time under the render lock, while frames keep updating sound, actions and pictures.
+// The work-thread run: the script goes on on the platform's work thread under the render lock,
+// which it offers to the frame thread after every command and every few hundred jumps, while
+// frames keep updating sound, actions and pictures.
 #include <chrono>
 #include <thread>
 
 #include "core/context.h"
-#include "core/sjis_text.h"
 #include "platform/effect.h"
 #include "platform/render.h"
 #include "platform/thread.h"
+#include "script/decoded_code.h"
 #include "script/interpreter.h"
+#include "script/run_loop.h"
 #include "script/vm_shared.h"
 
 namespace {
@@ -37,18 +39,13 @@ void AdvScriptRunAsync(void* argument) {
   while (AdvShared(vm.inRun).load()) SleepOneMillisecond();
   vm_run_mode = ADV_RUN_WORK_THREAD;
   AdvShared(vm.inRun).store(1);
-  static const AdvSjisText kUnknown(u8"[%d]内部コマンドエラー2 code = [0x%08X]");
-  while (AdvShared(vm.async).load()) {
-    // Like the main run, the work-thread run ends where the code ends.
-    if (!AdvCodeContinues(vm)) {
-      AdvShared(vm.async).store(0);
-      break;
-    }
-    uint32_t word = AdvFetchInstruction(vm);
-    KuvRenderLockEnter();
-    AdvRunCoreInstruction(context, word, kUnknown.c_str());
-    KuvRenderLockLeave();
+  KuvRenderLockEnter();
+  if (const AdvDecodedCode* code = AdvDecodedCodeOf(context)) {
+    AdvRunWork(context, *code);
+  } else {
+    AdvShared(vm.async).store(0);  // no code: it ends at once, as at the end of the code
   }
+  KuvRenderLockLeave();
   AdvShared(vm.inRun).store(0);
 }
 

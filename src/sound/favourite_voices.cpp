@@ -88,6 +88,10 @@ class LineReader {
     if (stop == std::string_view::npos || stop > line_end) return false;
     if (!Text(data_.substr(start, stop - start))) return false;
     CopyCut(dst, capacity, data_.substr(start, stop - start));
+    // A cut that ends in a quote and a comma would read back shorter: the "," written after it
+    // would be found there. The comma goes too.
+    const size_t n = std::strlen(dst);
+    if (n >= 2 && dst[n - 2] == '"' && dst[n - 1] == ',') dst[n - 1] = 0;
     at_ = stop + end.size() - 1;  // on the opening quote of the next field
     return true;
   }

@@ -16,16 +16,7 @@ using advasm::Program;
 using advasm::reg;
 using advtest::GameFolder;
 
-// SystemMemory[n] as system.dat stores it (SystemMemory from byte 3762).
-int32_t SavedSystemMemory(const GameFolder& game, int n) {
-  std::ifstream in(game.save() / "system.dat", std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  size_t at = 3762 + 4 * static_cast<size_t>(n);
-  if (bytes.size() < at + 4) return -1;
-  int32_t v;
-  std::memcpy(&v, bytes.data() + at, 4);
-  return v;
-}
+int32_t SavedSystemMemory(const GameFolder& game, int n) { return advtest::SavedSystemMemory(game.save(), n); }
 
 TEST(WorkRun, RunsOnTheWorkThreadUntilWorkRunEnd) {
   Program p;
@@ -87,6 +78,40 @@ TEST(WorkRun, EndsAtTheEndOfTheCode) {
   EXPECT_EQ(r.last->registers[0], 1);
   EXPECT_EQ(r.last->vm.async, 0);
   EXPECT_EQ(r.last->vm.inRun, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Headless, the work thread gets as far in each frame in every run: a loop that counts until the
+// frame clock reaches half a second counts the same each time.
+TEST(WorkRun, HeadlessRunsRepeat) {
+  Program p;
+  advasm::Label loop = p.label();
+  advasm::Label done = p.label();
+  p.call("work_run_begin", 0);
+  p.bind(loop);
+  p.add(reg(0), imm(1));
+  p.call("get_tick10", 1);
+  p.lt(reg(1), imm(50));
+  p.jz(done, reg(1));
+  p.jmp(loop);
+  p.bind(done);
+  p.call("work_run_end", 0);
+  p.mov(reg(2), imm(10));
+  p.mov(advasm::sys(2), reg(0));
+  p.end();
+  GameFolder game(p);
+  game.Run(advtest::Frames(2));  // system.dat with effects on
+  std::vector<int32_t> counts;
+  for (int run = 0; run < 3; ++run) {
+    game.Run(advtest::Frames(1000));
+    counts.push_back(SavedSystemMemory(game, 10));
+  }
+  EXPECT_GT(counts[0], 1000);  // far more than a few instructions a frame
+  EXPECT_EQ(counts[1], counts[0]);
+  EXPECT_EQ(counts[2], counts[0]);
 }
 
 }  // namespace

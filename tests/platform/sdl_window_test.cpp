@@ -142,3 +142,43 @@ TEST(SdlWindow, TextAndKeysOfOneFrameKeepTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step that keeps the frame thread, as a script that never yields does: it asks the platform
+// until the run is to end. The window's close (its quit event) is seen from inside the step.
+int g_asked = 0;
+void stuck_step(void*) {
+  while (!KuvEndRequested()) {
+    if (++g_asked != 1000) continue;
+    SDL_Event quit{};  // the window is closed while the step goes on
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  }
+}
+
+int start_stuck() {
+  int ok = 0;
+  KuvTaskCreate(stuck_step, nullptr, 4, &ok, 1, 0, "stuck");
+  return ok;
+}
+
+TEST(SdlWindow, AClosedWindowEndsAStepThatKeepsTheFrame) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display";
+  g_asked = 0;
+  ASSERT_EQ(platform_test::set_command_line({"--frames", "1000000"}), 0);
+  KuvInitParams params;
+  KuvDefaultCreate(&params);
+  params.start = start_stuck;
+  ASSERT_EQ(KuvInit(&params), 1);
+  if (!KuvGetWindowHandle()) {
+    KuvUninit();
+    GTEST_SKIP() << "no window could be opened";
+  }
+  KuvRun();  // returns: the step saw the close
+  KuvUninit();
+  EXPECT_GE(g_asked, 1000);
+}
+
+}  // namespace

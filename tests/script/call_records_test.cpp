@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/list.h"
 #include "graphics/display_request.h"
@@ -178,6 +179,36 @@ TEST(CallRecords, ResetDropsQueuedDisplayRequestsAndCallRecords) {
   AdvScriptReset(c);
   EXPECT_EQ(KuvListGetDataCount(c->retStack, ADV_TAG_DISPLAY_REQUEST), 0);
   EXPECT_EQ(KuvListGetDataCount(c->retStack, ADV_TAG_DATA_ENTRY), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Recursion without end stops at the limit of call records: the call past it is refused with one
+// line and the script goes on after it; no other owner can add a record either.
+TEST(CallRecords, CallsPastTheLimitAreRefused) {
+  Program p;
+  advasm::Label sub = p.label();
+  advasm::Label done = p.label();
+  p.bind(sub);
+  p.add(reg(0), imm(1));
+  p.mov(reg(1), reg(0));
+  p.lt(reg(1), imm(ADV_CALL_RECORD_LIMIT + 1000));
+  p.jz(done, reg(1));  // deeper than the limit, but not endless
+  p.gosub(sub);
+  p.bind(done);
+  p.end();
+  ScriptMachine m(p);
+  m.Run();
+  AdvContext* c = m.ctx();
+  EXPECT_EQ(m.reg(0), ADV_CALL_RECORD_LIMIT + 1);
+  EXPECT_EQ(KuvListGetDataCount(c->retStack, ADV_TAG_DATA_ENTRY), ADV_CALL_RECORD_LIMIT);
+  const std::string line = "[" + std::to_string(12 + m.point(done)) + "]ret stack over";
+  EXPECT_EQ(m.log().count("ret stack over"), 1);
+  EXPECT_TRUE(m.log().has(line)) << line;
+  EXPECT_EQ(AdvDataEntryPush(c, ADV_TAG_THREAD_FRAME, 12, ADV_RETURN_CONTINUE), 0);
+  EXPECT_EQ(KuvListGetDataCount(c->retStack, ADV_TAG_THREAD_FRAME), 0);
 }
 
 }  // namespace

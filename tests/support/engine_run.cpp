@@ -49,6 +49,37 @@ int StartEngineAndObserver() {
 
 }  // namespace
 
+advasm::Program NeverYielding(bool in_end_label) {
+  using advasm::imm;
+  using advasm::reg;
+  advasm::Program p;
+  advasm::Label last = p.label();
+  advasm::Label spin = p.label();
+  auto spin_here = [&] {
+    p.bind(spin);
+    p.add(reg(0), imm(1));
+    p.jmp(spin);
+  };
+  p.call("set_last_process", 0, {last});
+  if (in_end_label) p.end(); else spin_here();
+  p.bind(last);
+  p.mov(reg(5), imm(20));
+  p.mov(advasm::sys(5), imm(7));
+  if (in_end_label) spin_here();
+  p.ret();
+  return p;
+}
+
+int32_t SavedSystemMemory(const std::filesystem::path& save_folder, int n) {
+  std::ifstream in(save_folder / "system.dat", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t at = 3762 + 4 * static_cast<size_t>(n);  // SystemMemory starts at byte 3762
+  if (bytes.size() < at + 4) return -1;
+  int32_t v;
+  std::memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
 int GameResult::count(std::string_view text) const {
   int n = 0;
   for (const std::string& line : log) n += line.find(text) != std::string::npos;

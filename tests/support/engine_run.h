@@ -42,6 +42,13 @@ struct GameResult {
   bool has(std::string_view text) const { return count(text) > 0; }
 };
 
+// A script that never yields: it spins from the first frame, or, with IN_END_LABEL, ends at once
+// and spins in its end label. The end label first sets SystemMemory[20] := 7.
+advasm::Program NeverYielding(bool in_end_label = false);
+
+// SystemMemory[N] as system.dat in SAVE_FOLDER holds it; -1 when the file is missing or short.
+int32_t SavedSystemMemory(const std::filesystem::path& save_folder, int n);
+
 // A game folder with the program's five files and a save folder beside them.
 class GameFolder {
  public:

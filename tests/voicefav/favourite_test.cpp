@@ -208,6 +208,30 @@ TEST_F(Favourites, ReadingStopsAfter1024RecordsAndIgnoresTheCapacity) {
   EXPECT_EQ(reg(1), 1024);
 }
 
+// Fields longer than their limits are cut, and what is cut reads back the same after a save, also
+// where the cut falls just after a quote and a comma inside the field.
+TEST_F(Favourites, CutFieldsReadBackTheSame) {
+  const std::string long_name = std::string(252, 'N') + "\",XYZ";    // cut after the comma at 254
+  const std::string long_voice = std::string(125, 'V') + "\",XYZ";   // cut after the comma at 127
+  PutSaved("fav.txt", "000001,0,\"" + long_name + "\",\"" + long_voice + "\",\"T\"\r\n");
+  Label init = Init("fav.txt");
+  Label load = Snippet("favload", {});
+  Label save = Snippet("favsave", {});
+  Begin();
+  RunAt(init);
+  RunAt(load);
+  ASSERT_EQ(reg(1), 1);
+  const AdvFavoriteRecord first = store().records[0];
+  EXPECT_EQ(std::string(first.name), std::string(252, 'N') + "\"");
+  EXPECT_EQ(std::string(first.voice), std::string(125, 'V') + "\"");
+  RunAt(save);
+  RunAt(load);
+  ASSERT_EQ(reg(1), 1);
+  EXPECT_STREQ(store().records[0].name, first.name);
+  EXPECT_STREQ(store().records[0].voice, first.voice);
+  EXPECT_STREQ(store().records[0].text, "T");
+}
+
 TEST_F(Favourites, TheFileStaysInsideTheSaveFolder) {
   Label init = Init("../outside.txt");
   Label max = Snippet("favmax", {imm(10)}, 0);

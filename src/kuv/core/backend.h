@@ -20,6 +20,12 @@ class Backend {
   // Posts the events of frame FRAME to the input (kuv/input/input.h); returns false once the
   // player (or the input script) asked to quit.
   virtual bool pump_events(int64_t frame) = 0;
+  // Takes a quit that is waiting (the window was closed; headless, the input's quit due by
+  // FRAME) without taking any other event: a long run looks with it from inside a frame.
+  virtual bool take_quit(int64_t frame) {
+    (void)frame;
+    return false;
+  }
   virtual void present(const Framebuffer& frame) = 0;
   // Waits until the next frame is due (the window at 60 frames a second or unlimited).
   virtual void pace(int frame_rate) = 0;

@@ -28,6 +28,9 @@ struct Options {
   bool debug = false;           // --debug: debug mode, the debug views, every log line on stderr
   std::vector<int64_t> debug_dumps;  // --debug-dump N (repeatable): frames whose debug views are logged
   std::vector<std::string> files;    // --file PATH (repeatable): what headless file dialogs choose
+  // Headless, but frames paced at the frame rate and timed by the monotonic clock as in a window
+  // (set by benchmarks; no command-line option).
+  bool window_timing = false;
 };
 
 // The options in force (filled by KuvInit, or by a test).

@@ -11,6 +11,7 @@
 
 #include "kuv/core/backend.h"
 #include "kuv/core/clock.h"
+#include "kuv/core/end_request.h"
 #include "kuv/core/hooks.h"
 #include "kuv/core/lists_internal.h"
 #include "kuv/core/log.h"
@@ -68,6 +69,9 @@ bool start_backend(const KuvInitParams& params) {
   return backend_slot()->start(params);
 }
 
+// Headless runs have a virtual clock, unless they are timed like a window.
+bool virtual_clock() { return backend()->headless() && !options().window_timing; }
+
 // The OS layer's copy inside this library logs through our log and knows the game folder.
 void configure_os() {
   const Options& o = options();
@@ -103,23 +107,24 @@ void run_frame(int64_t frame) {
   if (!backend()->pump_events(frame)) request_end();
   input_begin_frame(KuvtimeGetTime());
   run_window_jobs();
-  KuvRenderLockEnter();
+  frame_lock_enter();
   text_fields_advance();
   if (!end_requested()) tasks_run_frame();
   movie_advance(clock_now_us());
   const Framebuffer fb = render_compose();
   debug_views_frame(frame);
-  KuvRenderLockLeave();
+  frame_lock_leave();
   backend()->present(fb);
   take_screenshots(frame, fb);
   audio_advance(clock_now_us());
-  if (backend()->headless()) give_work_thread_a_turn();
+  if (virtual_clock()) give_work_thread_a_turn();
   backend()->pace(s.frame_rate);
 }
 
 // The work thread first, so that no job runs while the end callbacks free engine memory.
 void end_tasks() {
   threads_stop();
+  end_callbacks_begin();
   KuvRenderLockEnter();
   tasks_end_all();
   KuvRenderLockLeave();
@@ -142,6 +147,7 @@ void reset_state() {
   input_reset();
   platform() = PlatformState();
   options_reset();
+  end_signals_restore();
   log_stop();
   debug_views_reset();
   file_dialog_reset();
@@ -192,20 +198,22 @@ extern "C" int KuvInit(KuvInitParams* params) {
   fill_sizes(s.params);
   s.frame_rate = s.params.frame_rate != 0 ? s.params.frame_rate : 60;
   s.window_mode = s.params.full_screen ? 1 : 0;
+  // Before the window's library starts, so that it leaves the signals to us.
+  end_signals_install();
   if (!start_backend(s.params)) {
     log_line(0, "KuvInit: the backend did not start");
     stop_rooms();
     reset_state();
     return 0;
   }
-  clock_start(backend()->headless());
+  clock_start(virtual_clock());
   clock_begin_frame(0);
   configure_os();
   files_start();
   render_start(s.params.render_width, s.params.render_height);
   text_start();
   audio_start(backend()->headless());
-  threads_start();
+  threads_start(virtual_clock());
   s.running = true;
   if (s.params.title) KuvWindowSetTitle(s.params.title);
   KuvRenderLockEnter();

@@ -4,6 +4,11 @@
 // that leaves a lock it does not hold changes nothing (work jobs run without the lock and take it
 // themselves; a loader that leaves it around a file load may run in either state), and so that a
 // waiting thread can leave all its levels and take them back.
+//
+// Headless (virtual clock), the work thread takes the lock only in turns: the frame thread gives
+// it one at the end of each frame and waits until the work thread has left the lock again, or
+// lets it in while it waits for a job inside its own stretch of the frame. How far a job gets in
+// a frame then depends on what it does, not on the machine, and headless runs repeat.
 #include "kuv/core/threads.h"
 
 #include <algorithm>
@@ -49,7 +54,16 @@ struct ThreadState {
   std::deque<Job> jobs;
   bool job_running = false;
   bool worker_parked = false;
+  bool worker_in_window_job = false;  // the work thread waits for a window job
   uint64_t worker_grants = 0;  // times the work thread took the render lock
+
+  // Headless turns (see above).
+  bool turns = false;
+  bool turn_open = false;     // a turn is given and not over
+  bool turn_started = false;  // the work thread has taken the lock in it
+  bool main_in_frame = false; // the frame thread is in its stretch of tasks and composition
+  std::atomic<int> turn_offers{0};  // KuvRenderLockYield calls since the turn was given
+  std::atomic<int> waiting{0};      // threads waiting for the lock
 
   // The main thread and its window jobs.
   std::thread::id main_id;
@@ -70,28 +84,58 @@ ThreadState& state() {
   for (;;) s.changed.wait(lock);
 }
 
+// Headless, the work thread may take the lock in its turn, or while the frame thread waits for
+// it inside its own stretch.
+bool worker_may_enter() {
+  ThreadState& s = state();
+  return !s.turns || s.turn_open || s.main_in_frame;
+}
+
 // Takes the lock with DEPTH levels, in the order the threads asked for it, so that neither the
 // frame thread nor the work thread can starve the other by taking it again at once.
 void acquire(std::unique_lock<std::mutex>& lock, int depth) {
   ThreadState& s = state();
   const auto self = std::this_thread::get_id();
-  if (s.ending && self == s.worker_id) park_worker(lock);
-  s.lock_waiters.push_back(self);
-  while (s.lock_depth != 0 || s.lock_waiters.front() != self) {
-    s.changed.wait(lock);
-    if (s.ending && self == s.worker_id) {
-      s.lock_waiters.erase(std::find(s.lock_waiters.begin(), s.lock_waiters.end(), self));
-      s.changed.notify_all();
-      park_worker(lock);
+  const bool worker = self == s.worker_id;
+  auto leave_queue = [&] {
+    s.lock_waiters.erase(std::find(s.lock_waiters.begin(), s.lock_waiters.end(), self));
+    s.waiting = static_cast<int>(s.lock_waiters.size());
+    s.changed.notify_all();
+  };
+  for (;;) {
+    if (s.ending && worker) park_worker(lock);
+    if (worker && !worker_may_enter()) {
+      s.changed.wait(lock);
+      continue;
     }
+    s.lock_waiters.push_back(self);
+    s.waiting = static_cast<int>(s.lock_waiters.size());
+    // A work thread whose chance has passed while it waited leaves the queue, so that it holds
+    // nobody up.
+    while ((s.lock_depth != 0 || s.lock_waiters.front() != self) && !(worker && (s.ending || !worker_may_enter())))
+      s.changed.wait(lock);
+    if (worker && (s.ending || !worker_may_enter())) {
+      leave_queue();
+      continue;
+    }
+    break;
   }
   s.lock_waiters.pop_front();
+  s.waiting = static_cast<int>(s.lock_waiters.size());
   s.lock_owner = self;
   s.lock_depth = depth;
-  if (self == s.worker_id) {
+  if (worker) {
     ++s.worker_grants;
+    if (s.turn_open) s.turn_started = true;
     s.changed.notify_all();  // the frame thread may wait for this turn
   }
+}
+
+// The lock is free again: a work thread that has had its turn ends it.
+void released_by(std::thread::id thread) {
+  ThreadState& s = state();
+  if (thread == s.worker_id && s.turn_open && s.turn_started) s.turn_open = false;
+  s.changed.notify_all();
 }
 
 void lock_enter(std::unique_lock<std::mutex>& lock) {
@@ -108,7 +152,7 @@ void lock_leave_locked() {
   if (s.lock_depth == 0 || s.lock_owner != std::this_thread::get_id()) return;
   if (--s.lock_depth == 0) {
     s.lock_owner = std::thread::id();
-    s.changed.notify_all();
+    released_by(std::this_thread::get_id());
   }
 }
 
@@ -119,7 +163,7 @@ int lock_release_all(std::unique_lock<std::mutex>&) {
   const int depth = s.lock_depth;
   s.lock_depth = 0;
   s.lock_owner = std::thread::id();
-  s.changed.notify_all();
+  released_by(std::this_thread::get_id());
   return depth;
 }
 
@@ -148,11 +192,13 @@ void worker_loop() {
 
 }  // namespace
 
-void threads_start() {
+void threads_start(bool turns) {
   ThreadState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
   s.main_id = std::this_thread::get_id();
   if (s.running) return;
+  s.turns = turns;
+  s.turn_open = s.turn_started = s.main_in_frame = s.worker_in_window_job = false;
   s.ending = false;
   s.worker_parked = false;
   s.job_running = false;
@@ -226,16 +272,36 @@ void run_window_jobs() {
   }
 }
 
+void frame_lock_enter() {
+  ThreadState& s = state();
+  std::unique_lock<std::mutex> lock(s.mutex);
+  lock_enter(lock);
+  s.main_in_frame = true;
+}
+
+void frame_lock_leave() {
+  ThreadState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.main_in_frame = false;
+  lock_leave_locked();
+}
+
 void give_work_thread_a_turn() {
   ThreadState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
   const bool queued = !s.jobs.empty();
-  if (!s.running || (!s.job_running && !queued) || s.lock_depth != 0) return;
-  const uint64_t grants = s.worker_grants;
-  // Long enough for a loaded machine to schedule the job, so that headless runs stay repeatable.
-  s.changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
-    return s.worker_grants != grants || (!s.job_running && s.jobs.empty()) || s.worker_parked;
-  });
+  if (!s.running || (!s.job_running && !queued) || s.lock_depth != 0 || s.worker_in_window_job) return;
+  s.turn_open = true;
+  s.turn_started = false;
+  s.turn_offers = 0;
+  s.changed.notify_all();
+  auto idle = [&] { return (!s.job_running && s.jobs.empty()) || s.worker_parked || s.worker_in_window_job; };
+  // A job takes the lock or ends within its turn, so that the frame it reaches does not depend on
+  // how busy the machine is; the bound only keeps a job that never takes it from stopping the
+  // frames for good.
+  s.changed.wait_for(lock, std::chrono::seconds(2), [&] { return s.turn_started || !s.turn_open || idle(); });
+  if (s.turn_started) s.changed.wait(lock, [&] { return !s.turn_open || idle(); });
+  s.turn_open = false;
 }
 
 }  // namespace kuv
@@ -250,6 +316,25 @@ extern "C" void KuvRenderLockLeave(void) {
   kuv::ThreadState& s = kuv::state();
   std::lock_guard<std::mutex> lock(s.mutex);
   kuv::lock_leave_locked();
+}
+
+namespace {
+
+// KuvRenderLockYield calls that make one headless turn of the work thread.
+constexpr int kTurnOffers = 4096;
+
+}  // namespace
+
+extern "C" int32_t KuvRenderLockYield(void) {
+  kuv::ThreadState& s = kuv::state();
+  // The common answer without the mutex: nobody waits, the turn goes on.
+  const bool wanted = s.waiting.load(std::memory_order_relaxed) != 0 || s.ending.load(std::memory_order_relaxed);
+  if (!wanted && (!s.turns || s.turn_offers.fetch_add(1, std::memory_order_relaxed) + 1 < kTurnOffers)) return 0;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (s.lock_depth == 0 || s.lock_owner != std::this_thread::get_id()) return 0;
+  const int held = kuv::lock_release_all(lock);
+  kuv::lock_restore(lock, held);
+  return 1;
 }
 
 extern "C" int KuvAttachWorkProcess(KuvWorkProc proc, void* arg, int) {
@@ -274,8 +359,11 @@ extern "C" int KuvAttachProcess(KuvWorkProc proc, void* arg) {
   // Another thread: the main thread runs the job; our render lock levels are left meanwhile.
   kuv::WindowJob job{proc, arg};
   s.window_jobs.push_back(&job);
+  const bool worker = s.worker_id == std::this_thread::get_id();
+  if (worker) s.worker_in_window_job = true;
   const int held = kuv::lock_release_all(lock);
   s.changed.wait(lock, [&] { return job.done; });
+  if (worker) s.worker_in_window_job = false;
   kuv::lock_restore(lock, held);
   return 1;
 }

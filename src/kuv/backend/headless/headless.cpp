@@ -1,5 +1,7 @@
 // The headless backend: no window; events come from the --input file at their frames.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "kuv/backend/headless/input_script.h"
@@ -19,6 +21,7 @@ class HeadlessBackend : public Backend {
     window_y_ = params.window_y;
     events_.clear();
     next_ = 0;
+    last_frame_ = {};
     if (!options().input_file.empty()) load_input_script(options().input_file, &events_);
     return true;
   }
@@ -36,8 +39,25 @@ class HeadlessBackend : public Backend {
     }
     return go_on;
   }
+  bool take_quit(int64_t frame) override {
+    for (size_t i = next_; i < events_.size() && events_[i].frame <= frame; ++i) {
+      if (!events_[i].quit) continue;
+      events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+      return true;
+    }
+    return false;
+  }
   void present(const Framebuffer&) override {}
-  void pace(int) override {}
+  // Frames follow each other at once, or at the frame rate when timed like a window.
+  void pace(int frame_rate) override {
+    if (!options().window_timing || frame_rate <= 0) return;
+    const auto period = std::chrono::microseconds(1000000 / frame_rate);
+    const auto now = std::chrono::steady_clock::now();
+    if (last_frame_.time_since_epoch().count() == 0) last_frame_ = now;
+    const auto due = last_frame_ + period;
+    if (now < due) std::this_thread::sleep_until(due);
+    last_frame_ = std::max(due, now - period);
+  }
 
   void set_title(const std::string&) override {}
   bool set_full_screen(bool) override { return true; }
@@ -57,6 +77,7 @@ class HeadlessBackend : public Backend {
   int width_ = 0, height_ = 0, window_x_ = 0, window_y_ = 0;
   std::vector<ScriptedEvent> events_;
   size_t next_ = 0;
+  std::chrono::steady_clock::time_point last_frame_{};
 };
 
 }  // namespace

@@ -167,6 +167,12 @@ class SdlBackend : public Backend {
     return go_on;
   }
 
+  bool take_quit(int64_t) override {
+    SDL_PumpEvents();
+    SDL_Event e;
+    return SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0;
+  }
+
   void present(const Framebuffer& frame) override {
     if (!renderer_) return;
     if (frame.pixels && frame.width == game_w_ && frame.height == game_h_)
