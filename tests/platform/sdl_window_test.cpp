@@ -157,27 +157,11 @@ void stuck_step(void*) {
   }
 }
 
-int start_stuck() {
-  int ok = 0;
-  KuvTaskCreate(stuck_step, nullptr, 4, &ok, 1, 0, "stuck");
-  return ok;
-}
-
 TEST(SdlWindow, AClosedWindowEndsAStepThatKeepsTheFrame) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display";
   g_asked = 0;
-  ASSERT_EQ(platform_test::set_command_line({"--frames", "1000000"}), 0);
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.start = start_stuck;
-  ASSERT_EQ(KuvInit(&params), 1);
-  if (!KuvGetWindowHandle()) {
-    KuvUninit();
+  // Returns: the step saw the close.
+  if (!platform_test::run_in_window({"--frames", "1000000"}, platform_test::start_task<stuck_step>))
     GTEST_SKIP() << "no window could be opened";
-  }
-  KuvRun();  // returns: the step saw the close
-  KuvUninit();
   EXPECT_GE(g_asked, 1000);
 }
 
