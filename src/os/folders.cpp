@@ -1,12 +1,14 @@
 // The module folder, special folders, the save folder and drive kinds.
 #include "os/folders.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "os/config.h"
@@ -107,6 +109,18 @@ int drive_type(const char* folder) {
   struct statvfs st;
   if (statvfs(disk_path(folder).c_str(), &st) != 0) return DRIVE_NO_ROOT_DIR;
   return (st.f_flag & ST_RDONLY) ? DRIVE_CDROM : DRIVE_FIXED;
+}
+
+bool can_create_file_in(const char* folder) {
+  if (!folder || !*folder) return false;
+  const std::string disk = disk_path(folder);
+  const int fd = open(disk.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  return faccessat(AT_FDCWD, disk.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 void set_save_folder(const char* path) {
