@@ -57,8 +57,10 @@ void RunEndLabel(AdvContext* context) {
 }
 
 void SaveSystemFiles(AdvTaskData* data) {
-  AdvSystemDataSave(SystemFiles(data));
-  AdvAccessSave(data->tables.lpEntryFileList, AdvSaveFolderPath);
+  if (!data->tables.bNoSystemData) {
+    AdvSystemDataSave(SystemFiles(data));
+    AdvAccessSave(data->tables.lpEntryFileList, AdvSaveFolderPath);
+  }
   AdvSystemTablesFree(data->tables);
   delete data->tables.lpEntryFileList;
   data->tables.lpEntryFileList = nullptr;
@@ -78,6 +80,7 @@ int AdvMainTaskCreate() {
 void AdvMainTaskFirstFrame(void* task_data) {
   AdvTaskData* data = Data(task_data);
   if (!LoadSystemData(data)) {
+    data->tables.bNoSystemData = 1;
     KuvEnd();
     return;
   }

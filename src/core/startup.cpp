@@ -20,6 +20,7 @@
 #include "platform/task.h"
 #include "platform/window.h"
 #include "save/save_folder.h"
+#include "script/script_load.h"
 
 namespace {
 
@@ -162,8 +163,9 @@ void AdvApplySwitches(const char* command_line, AdvSwitches* s) {
 int AdvScriptFreshnessCheck() {
   uint32_t saved = 0, current = 0;
   if (!ReadStamp(SaveFile("system.dat").c_str(), 2, &saved)) return 1;  // no saved data
-  // A Script.src that cannot be opened is no reason to delete anything: its load reports it.
-  if (!ReadStamp("Script.src", 4, &current)) return 1;
+  // A Script.src that cannot be opened, or that the load would refuse, is no reason to delete
+  // anything: its load reports it and ends the run.
+  if (!AdvScriptStampRead(&current)) return 1;
   if (saved == current) return 1;
   if (!AdvFixedWindowMode) {
     static const AdvSjisText kAsk(
@@ -205,11 +207,11 @@ int AdvStartupRun(const AdvStartupHooks& hooks) {
   KuvFileSetSaveFolder(AdvSaveFolderPath);
   adv::os::set_save_folder(AdvSaveFolderPath);
 
-  int lock = -1;
-  if (!AdvAllowSecondInstance) {
-    lock = adv::os::instance_lock_acquire(AdvProductName);
-    if (lock == adv::os::kInstanceHeldElsewhere) return 1;
-  }
+  // Taken also when a second instance is allowed: the run that holds it is the only one that
+  // mends what a crashed run left in the save folder.
+  int lock = adv::os::instance_lock_acquire(AdvProductName);
+  if (lock == adv::os::kInstanceHeldElsewhere && !AdvAllowSecondInstance) return 1;
+  if (lock >= 0) AdvSaveFolderRecover();
 
   KuvInitParams params{};
   FillParameters(&params);

@@ -14,6 +14,7 @@
 #include "platform/log.h"
 #include "platform/window.h"
 #include "save/save_folder.h"
+#include "script/script_load.h"
 
 namespace {
 
@@ -176,22 +177,21 @@ AdvSystemDataRead report(ParseResult r) {
 
 // ---- the game's counts -------------------------------------------------------------------
 
-// The u32 at `offset` of a game file opened through the platform's search path.
-// Reads the word at OFFSET of a game file. A table's entry count (BOUNDED) is cut to what the
-// table can hold, one byte an entry after its 16-byte header, so that a lying count cannot size
-// the flag tables beyond the file.
-bool read_game_word(const char* name, int32_t offset, bool bounded, uint32_t& value) {
+// The entry count (byte 12) of a table opened through the platform's search path, cut to what
+// the table can hold (one byte an entry after its 16-byte header), so that a lying count cannot
+// size the flag tables beyond the file.
+bool read_game_count(const char* name, uint32_t& value) {
   uint32_t info[3] = {};
   const int fd = KuvFileCreate(name, info);
   if (fd < 0) return false;
   uint8_t bytes[4];
-  bool ok = KuvFileSetFilePointer(fd, info, offset) == offset &&
+  bool ok = KuvFileSetFilePointer(fd, info, 12) == 12 &&
             ::read(fd, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
   ::close(fd);
   if (!ok) return false;
   value = adv::ByteReader(bytes, sizeof bytes).u32();
   const uint32_t capacity = info[2] > 16 ? info[2] - 16 : 0;
-  if (bounded && value > capacity) {
+  if (value > capacity) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "%s: count %u is more than the table holds", name, value);
     value = capacity;
   }
@@ -294,17 +294,19 @@ bool AdvReadGameCounts(AdvGameCounts& counts, bool log) {
   static const AdvSjisText kScript(u8"システムファイルの作成に失敗。[Script.rc]");
   static const AdvSjisText kText(u8"システムファイルの作成に失敗。[Text.dat]");
   static const AdvSjisText kFile(u8"システムファイルの作成に失敗。[File.dat]");
+  // A Script.src the load would refuse gives no build stamp: defaults made from it would ask
+  // to delete the saves as soon as the real script is back.
+  if (!AdvScriptStampRead(&counts.build_stamp)) {
+    if (log) KuvErrorLogPrintf("%s", kScript.c_str());
+    return false;
+  }
   const struct {
     const char* name;
     uint32_t* value;
-    int32_t offset;
-    bool bounded;
     const AdvSjisText& failure;
-  } words[] = {{"Script.src", &counts.build_stamp, 4, false, kScript},
-               {"Text.dat", &counts.text_count, 12, true, kText},
-               {"File.dat", &counts.file_count, 12, true, kFile}};
+  } words[] = {{"Text.dat", &counts.text_count, kText}, {"File.dat", &counts.file_count, kFile}};
   for (const auto& w : words) {
-    if (read_game_word(w.name, w.offset, w.bounded, *w.value)) continue;
+    if (read_game_count(w.name, *w.value)) continue;
     if (log) KuvErrorLogPrintf("%s", w.failure.c_str());
     return false;
   }

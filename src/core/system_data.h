@@ -66,6 +66,9 @@ struct AdvSystemTables {
   // Set when system.dat exists but could not be taken in (no memory): the run goes on with
   // defaults in memory and never writes them over the intact file.
   int32_t bKeepFile;
+  // Set when system.dat could neither be read nor built from the game files: the run ends and
+  // writes neither system.dat nor access.dat.
+  int32_t bNoSystemData;
 };
 
 // Where the parts of system.dat live (the settings in the task data, the sound settings and

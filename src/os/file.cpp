@@ -88,6 +88,20 @@ void split_last(std::string_view path, std::string* folder, std::string* last) {
   }
 }
 
+// Appends the rest of the file to CONTENTS and closes it; false on a read error.
+bool read_and_close(int fd, std::string* contents) {
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const int64_t got = read_file(fd, buffer, sizeof buffer);
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    contents->append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return ok;
+}
+
 bool copy_contents(int in, int out) {
   char buffer[65536];
   for (;;) {
@@ -214,6 +228,12 @@ bool path_exists(const char* path) {
   return path && *path && stat_path(path, &st);
 }
 
+bool same_file(const char* a, const char* b) {
+  struct stat sa, sb;
+  return a && b && *a && *b && stat_path(a, &sa) && stat_path(b, &sb) && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 bool is_directory(const char* path) {
   struct stat st;
   return path && *path && stat_path(path, &st) && S_ISDIR(st.st_mode);
@@ -254,17 +274,10 @@ bool read_whole_file(const char* path, std::string* contents) {
   const int fd = open_read(path);
   if (fd < 0) return false;
   contents->clear();
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const int64_t got = read_file(fd, buffer, sizeof buffer);
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    contents->append(buffer, static_cast<size_t>(got));
-  }
-  close(fd);
-  return ok;
+  return read_and_close(fd, contents);
 }
+
+namespace {
 
 // The folder part of a disk path, for opening it ("." for a bare name).
 std::string folder_of(const std::string& disk) {
@@ -273,14 +286,56 @@ std::string folder_of(const std::string& disk) {
   return cut == 0 ? "/" : disk.substr(0, cut);
 }
 
-bool write_file_atomic(const char* path, const void* data, size_t size) {
-  if (!path || !*path) return false;
-  const std::string target = disk_path(path);
-  // A replaced file keeps its permissions; a new one gets the usual 0644.
+// write_file_atomic's temporary files: NAME + ".XXXXXX" + ".tmp".
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr size_t kTemporaryRandom = 6;
+
+bool is_temporary_name(std::string_view name) {
+  const size_t tail = kTemporaryRandom + 1 + sizeof kTemporarySuffix - 1;
+  if (name.size() <= tail || !name.ends_with(kTemporarySuffix)) return false;
+  const std::string_view random = name.substr(name.size() - tail + 1, kTemporaryRandom);
+  if (name[name.size() - tail] != '.') return false;
+  for (const char c : random)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+void sync_disk_folder(const std::string& disk_folder) {
+  const int dir = open(disk_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
+// Opens the entry itself for an in-place change: never through a symbolic link, never a folder,
+// a FIFO or a device (O_NONBLOCK keeps a FIFO from blocking the open).
+int open_own(const char* path, int flags) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = open(disk_path(path).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+bool write_disk_file_atomic(const std::string& target, const void* data, size_t size) {
+  if (target.empty()) return false;
+  // A replaced regular file keeps its permissions; anything else (a new file, a link) gets 0644.
   struct stat old;
-  const mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  std::string temp = target + ".XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  const mode_t mode = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : 0644;
+  std::string temp = target + "." + std::string(kTemporaryRandom, 'X') + kTemporarySuffix;
+  const int fd = mkostemps(temp.data(), sizeof kTemporarySuffix - 1, O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = write_file(fd, data, size) == static_cast<int64_t>(size);
   ok = ok && fchmod(fd, mode) == 0;
@@ -293,13 +348,68 @@ bool write_file_atomic(const char* path, const void* data, size_t size) {
     errno = saved;
     return false;
   }
-  // Make the rename itself durable.
-  const int dir = open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  sync_disk_folder(folder_of(target));  // makes the rename itself durable
   return true;
+}
+
+bool write_file_atomic(const char* path, const void* data, size_t size) {
+  if (!path || !*path) return false;
+  return write_disk_file_atomic(disk_path(path), data, size);
+}
+
+int remove_stale_temporaries(const char* folder) {
+  if (!folder || !*folder) return 0;
+  const std::string disk = disk_path(folder);
+  DIR* dir = opendir(disk.c_str());
+  if (!dir) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir))
+    if (is_temporary_name(entry->d_name)) stale.emplace_back(entry->d_name);
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    struct stat st;
+    const std::string path = disk + "/" + name;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+void sync_folder(const char* folder) {
+  if (folder && *folder) sync_disk_folder(disk_path(folder));
+}
+
+bool append_own_file(const char* path, const void* data, size_t size) {
+  const int fd = open_own(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return false;
+  bool ok = lseek(fd, 0, SEEK_END) >= 0 && write_file(fd, data, size) == static_cast<int64_t>(size);
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool empty_own_file(const char* path) {
+  const int fd = open_own(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return false;
+  bool ok = ftruncate(fd, 0) == 0;
+  if (close(fd) != 0) ok = false;
+  return ok;
+}
+
+bool read_own_file(const char* path, std::string* contents) {
+  contents->clear();
+  const int fd = open_own(path, O_RDONLY);
+  if (fd < 0) return errno == ENOENT;
+  return read_and_close(fd, contents);
+}
+
+bool can_create_in_disk_folder(const std::string& disk) {
+  const int fd = open(disk.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  return faccessat(AT_FDCWD, disk.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool can_create_file(const char* path) {
@@ -307,8 +417,7 @@ bool can_create_file(const char* path) {
   const std::string target = disk_path(path);
   struct stat st;
   if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-  const std::string folder = folder_of(target);
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
+  return can_create_in_disk_folder(folder_of(target));
 }
 
 }  // namespace adv::os

@@ -43,6 +43,8 @@ bool move_file(const char* from, const char* to);
 bool copy_file(const char* from, const char* to, bool fail_if_exists);
 bool delete_file(const char* path);         // a file, never a folder
 bool path_exists(const char* path);
+// True when both paths exist and name the same file (hard links of one file included).
+bool same_file(const char* a, const char* b);
 bool is_directory(const char* path);
 bool create_directory(const char* path);    // one level; fails when it exists already
 
@@ -60,11 +62,32 @@ bool find_files(const char* pattern, std::vector<FoundEntry>* entries);
 // Reads a whole file; false when it cannot be opened or read.
 bool read_whole_file(const char* path, std::string* contents);
 
-// Replaces a file whole: writes a temporary file in the same folder, flushes it to disk and
-// renames it over the old one, so that a failure or a crash leaves the old file as it was.
+// Replaces a file whole: writes a temporary file "NAME.XXXXXX.tmp" in the same folder, flushes
+// it to disk and renames it over the old one, so that a failure or a crash leaves the old file as
+// it was. The rename replaces the folder's own entry: a symbolic link at PATH is replaced, never
+// followed.
 bool write_file_atomic(const char* path, const void* data, size_t size);
+// The same for a UTF-8 disk path.
+bool write_disk_file_atomic(const std::string& disk_path, const void* data, size_t size);
+// Removes the temporary files of write_file_atomic that a run killed in the middle of a write left
+// in FOLDER (not in its subfolders). Only for a folder no other process writes into. The number
+// removed.
+int remove_stale_temporaries(const char* folder);
+// Makes the entries of a folder (renames, links, removals) durable.
+void sync_folder(const char* folder);
+
+// Changing a file in place, on the folder's own entry, never a link's target: a symbolic link at
+// PATH fails (ELOOP), and so does anything that is no regular file (EINVAL).
+// Appends DATA, creating the file when it is missing.
+bool append_own_file(const char* path, const void* data, size_t size);
+// Empties the file, creating it when it is missing.
+bool empty_own_file(const char* path);
+// Reads the file whole; a missing file reads as empty.
+bool read_own_file(const char* path, std::string* contents);
 // Whether a file could be created (or replaced) at PATH, as CreateFileA with CREATE_ALWAYS would
 // be: its folder exists and takes new files, and no folder stands in its place.
 bool can_create_file(const char* path);
+// The same test for a folder already in its on-disk form (see can_create_file_in).
+bool can_create_in_disk_folder(const std::string& disk_folder);
 
 }  // namespace adv::os

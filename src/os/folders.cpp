@@ -1,15 +1,18 @@
 // The module folder, special folders, the save folder and drive kinds.
 #include "os/folders.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <mutex>
 
 #include "os/config.h"
+#include "os/file.h"
 #include "os/path.h"
 #include "os/text.h"
 
@@ -107,6 +110,10 @@ int drive_type(const char* folder) {
   struct statvfs st;
   if (statvfs(disk_path(folder).c_str(), &st) != 0) return DRIVE_NO_ROOT_DIR;
   return (st.f_flag & ST_RDONLY) ? DRIVE_CDROM : DRIVE_FIXED;
+}
+
+bool can_create_file_in(const char* folder) {
+  return folder && *folder && can_create_in_disk_folder(disk_path(folder));
 }
 
 void set_save_folder(const char* path) {

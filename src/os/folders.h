@@ -29,6 +29,10 @@ bool is_under_system_folder(const char* folder);
 // exist, 3 (a fixed drive) otherwise.
 enum : int { DRIVE_NO_ROOT_DIR = 1, DRIVE_FIXED = 3, DRIVE_REMOTE = 4, DRIVE_CDROM = 5 };
 int drive_type(const char* folder);
+// True when this user can create a file in the folder (tried with an unnamed file, which leaves
+// nothing behind; where the file system cannot make one, the kernel's access check decides). Not
+// the mode bits: a read-only file system, another owner's folder, an ACL all count.
+bool can_create_file_in(const char* folder);
 
 // The save folder, once the engine has resolved it (empty before). The platform's file service
 // lets reading reach it.

@@ -222,9 +222,11 @@ int get_private_profile_int(const char* section, const char* key, int default_va
 
 bool write_private_profile_string(const char* section, const char* key, const char* value, const char* file) {
   if (!section || !file) return false;
-  bool read_ok = false;
-  std::vector<Line> lines = load(file, &read_ok);
-  if (!read_ok && path_exists(file)) return false;  // there, but unreadable: leave it alone
+  // The old contents come from the folder's own entry: a file there that cannot be read, or a
+  // link, a folder or anything else in its place, is left alone.
+  std::string contents;
+  if (!read_own_file(file, &contents)) return false;
+  std::vector<Line> lines = parse(contents);
   const Range range = find_section(lines, section);
   const std::string end = line_end_of(lines);
 

@@ -15,13 +15,14 @@
 #include "save/slot_file.h"
 #include "save/snapshot_pieces.h"
 
-std::string AdvSlotPath(int32_t slot) {
+std::string AdvSlotFormatPath(int32_t slot) {
   char name[32];
-  if (slot == -1)
-    std::snprintf(name, sizeof name, "continue.dat");
-  else
-    std::snprintf(name, sizeof name, "save%03d.dat", slot);
+  std::snprintf(name, sizeof name, "save%03d.dat", slot);
   return std::string(AdvSaveFolderPath) + "/" + name;
+}
+
+std::string AdvSlotPath(int32_t slot) {
+  return slot == -1 ? std::string(AdvSaveFolderPath) + "/continue.dat" : AdvSlotFormatPath(slot);
 }
 
 std::string AdvHistoryPath(uint32_t id) {

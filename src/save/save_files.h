@@ -13,6 +13,8 @@ enum { ADV_HISTORY_PATH_LIMIT = 520 };
 
 // The files by slot (-1 continue.dat, else save%03d.dat) and by history id.
 std::string AdvSlotPath(int32_t slot);
+// The slot format's name for any number, -1 included (save-01.dat): the names move_file uses.
+std::string AdvSlotFormatPath(int32_t slot);
 std::string AdvHistoryPath(uint32_t id);
 
 // Writes the snapshot the buffer holds (its thumbnail and save text brought up to date) to PATH,

@@ -7,6 +7,8 @@
 #include "core/sjis_text.h"
 #include "os/file.h"
 #include "os/message_box.h"
+#include "platform/log.h"
+#include "save/slot_swap.h"
 #include "util/path.h"
 
 char AdvSaveFolderPath[ADV_PATH_SIZE];
@@ -41,13 +43,15 @@ int AdvSaveFolderCreate(const char* path) {
 }
 
 bool AdvSaveFolderIsSavedData(const std::string& name) {
-  static const char* const kFixed[] = {"system.dat", "config.dat", "access.dat", "continue.dat",
-                                       "save_tmp.dat", "continue.jpg"};
+  static const char* const kFixed[] = {"system.dat",   "config.dat",    "access.dat",  "continue.dat",
+                                       "save_tmp.dat", "save_swap.dat", "save-01.dat", "continue.jpg"};
   for (const char* fixed : kFixed)
     if (name == fixed) return true;
   const bool dat = EndsWith(name, ".dat"), jpg = EndsWith(name, ".jpg");
   if (!dat && !jpg) return false;
   const size_t stem = name.size() - 4;
+  // save_tmp-N.dat: a temporary file of a swap that no journal claimed, kept aside.
+  if (dat && name.rfind("save_tmp-", 0) == 0) return AllDigits(name, 9, stem, false);
   // save%03d: slots 0..999 and 1000.
   if (name.rfind("save", 0) == 0 && stem >= 7 && stem <= 8) return AllDigits(name, 4, stem, false);
   // hist%08x: eight lower-case hexadecimal digits.
@@ -65,4 +69,10 @@ int AdvSaveFolderClear() {
     adv::os::delete_file((folder + "/" + e.name).c_str());
   }
   return 1;
+}
+
+void AdvSaveFolderRecover() {
+  AdvSlotSwapRecover();
+  const int removed = adv::os::remove_stale_temporaries(AdvSaveFolderPath);
+  if (removed > 0) KuvDebugPrintf(KUV_LOG_ERROR, 0, "removed %d unfinished temporary files from the save folder", removed);
 }

@@ -23,10 +23,15 @@ enum AdvSaveFolderKind { ADV_SAVE_BESIDE_GAME = 0, ADV_SAVE_DOCUMENTS = 1, ADV_S
 int AdvSaveFolderCreate(const char* path);
 
 // True for the names of the system's own saved data: system.dat, config.dat, access.dat,
-// continue.dat, save_tmp.dat, saveNNN.dat, histXXXXXXXX.dat, and the ".jpg" thumbnails of the
-// slot and history files.
+// continue.dat, save_tmp.dat, save_swap.dat, save_tmp-N.dat, saveNNN.dat, save-01.dat,
+// histXXXXXXXX.dat, and the ".jpg" thumbnails of the slot and history files.
 bool AdvSaveFolderIsSavedData(const std::string& name);
 
 // Deletes the saved data of the save folder (only the files named above). 0 only when the folder
 // cannot be listed.
 int AdvSaveFolderClear();
+
+// Mends what a run that died left in the save folder: a slot swap cut short is finished and the
+// temporary files of unfinished writes are removed. Only while no other run writes there (the
+// single-instance lock is held).
+void AdvSaveFolderRecover();

@@ -39,6 +39,10 @@ int CSaveFolderEnv::DriveType(const std::string& folder) const {
 bool CSaveFolderEnv::UnderSystemFolder(const std::string& folder) const {
   return adv::os::is_under_system_folder(folder.c_str());
 }
+bool CSaveFolderEnv::IsFolder(const std::string& path) const { return adv::os::is_directory(path.c_str()); }
+bool CSaveFolderEnv::CanCreateFileIn(const std::string& folder) const {
+  return adv::os::can_create_file_in(folder.c_str());
+}
 const CSaveFolderEnv& CSaveFolderEnv::System() {
   static const CSaveFolderEnv env;
   return env;
@@ -86,6 +90,10 @@ void CSaveFolder::Resolve() {
   if (!FromInstallerIni()) {
     // No drive letters here: the file system of the game folder decides.
     drive_type_ = path_.size() < 3 ? adv::os::DRIVE_NO_ROOT_DIR : env_.DriveType(params_.game_folder);
+    // A writable file system where this user may not save counts as a disc.
+    if (drive_type_ != 0 && drive_type_ != adv::os::DRIVE_NO_ROOT_DIR && drive_type_ != adv::os::DRIVE_CDROM &&
+        !SaveFolderWritable())
+      drive_type_ = adv::os::DRIVE_CDROM;
     if (drive_type_ == adv::os::DRIVE_CDROM)
       UseDocumentsFolder();
     else if (drive_type_ != 0 && drive_type_ != adv::os::DRIVE_NO_ROOT_DIR &&
@@ -110,6 +118,12 @@ bool CSaveFolder::FromInstallerIni() {
   while (path_.size() > 1 && path_.back() == '/') path_.pop_back();
   kind_ = ADV_SAVE_INSTALLER;
   return true;
+}
+
+// The saves need a file created in the "save" folder when it exists, else the folder itself
+// created in the game folder.
+bool CSaveFolder::SaveFolderWritable() const {
+  return env_.CanCreateFileIn(env_.IsFolder(path_) ? path_ : params_.game_folder);
 }
 
 int CSaveFolder::UseDocumentsFolder() {

@@ -2,7 +2,8 @@
 // its INI file, or, for a game on a read-only file system or under a system folder, a folder under
 // the user's data folder. Linux meanings: Documents = $XDG_DATA_HOME, Application Data =
 // $XDG_CONFIG_HOME, common application data /etc, system folders /usr, /opt and /etc, a disc = a
-// read-only file system (see os/folders.h).
+// read-only file system or a game folder this user cannot create the save folder (or files in it)
+// in (see os/folders.h).
 #pragma once
 #include <string>
 
@@ -21,6 +22,9 @@ class CSaveFolderEnv {
   // The drive type of a folder (os/folders.h values).
   virtual int DriveType(const std::string& folder) const;
   virtual bool UnderSystemFolder(const std::string& folder) const;
+  virtual bool IsFolder(const std::string& path) const;
+  // True when this user can create a file in the folder (os can_create_file_in).
+  virtual bool CanCreateFileIn(const std::string& folder) const;
 
   static const CSaveFolderEnv& System();
 };
@@ -47,6 +51,7 @@ class CSaveFolder {
 
  private:
   bool FromInstallerIni();
+  bool SaveFolderWritable() const;
   void Finish();
 
   AdvSaveFolderParams params_;

@@ -20,6 +20,7 @@
 #include "save/save_buffer.h"
 #include "save/save_files.h"
 #include "save/slot_file.h"
+#include "save/slot_swap.h"
 #include "save/snapshot_pieces.h"
 #include "script/command.h"
 #include "script/operands.h"

@@ -23,8 +23,6 @@ uint32_t WordAt(const std::vector<uint8_t>& file, size_t offset) {
   return v;
 }
 
-std::string TempPath() { return std::string(AdvSaveFolderPath) + "/save_tmp.dat"; }
-
 bool Exists(const std::string& path) { return adv::os::path_exists(path.c_str()); }
 
 }  // namespace
@@ -105,34 +103,6 @@ int AdvSlotDelete(int32_t slot) {
   return ok ? 1 : 0;
 }
 
-// Swaps the two files through save_tmp.dat; a step that fails puts every file back where it was.
-// Slot A's file is not moved when A is -1 (continue.dat only receives B's file).
-int AdvSlotMove(int32_t a, int32_t b) {
-  const std::string pa = AdvSlotPath(a), pb = AdvSlotPath(b), tmp = TempPath();
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "move_file %s, %s", pa.c_str(), pb.c_str());
-  if (Exists(tmp)) {
-    KuvDebugPrintf(KUV_LOG_ERROR, 0, "move_file : %s is in the way; nothing moved", tmp.c_str());
-    return 0;
-  }
-  const bool has_b = Exists(pb), has_a = a != -1 && Exists(pa);
-  if (has_b && !AdvSaveMoveFile(pb.c_str(), tmp.c_str())) return 0;
-  if (has_a && !AdvSaveMoveFile(pa.c_str(), pb.c_str())) {
-    if (has_b) AdvSaveMoveFile(tmp.c_str(), pb.c_str());
-    return 0;
-  }
-  if (has_b && !AdvSaveMoveFile(tmp.c_str(), pa.c_str())) {
-    if (has_a) AdvSaveMoveFile(pb.c_str(), pa.c_str());
-    AdvSaveMoveFile(tmp.c_str(), pb.c_str());
-    return 0;
-  }
-  int32_t& newest = AdvNewestSlot();
-  if (newest == b)
-    newest = a;
-  else if (newest == a)
-    newest = b;
-  return (has_a && has_b) ? 1 : 0;
-}
-
 int AdvSlotCopy(int32_t to, int32_t from) {
   const std::string pt = AdvSlotPath(to), pf = AdvSlotPath(from);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "copy_file %s, %s", pt.c_str(), pf.c_str());
@@ -143,14 +113,15 @@ int AdvSlotCopy(int32_t to, int32_t from) {
   return 1;
 }
 
+// The file is changed in place: only the save folder's own regular file, never a link's target.
 int AdvSlotLock(int32_t slot, int32_t value) {
   const std::string path = AdvSlotPath(slot);
-  std::vector<uint8_t> file;
+  std::string file;
   adv::os::FileTimes times;
   const int fd = adv::os::open_read(path.c_str());
   const bool timed = fd >= 0 && adv::os::get_file_times(fd, &times);
   if (fd >= 0) adv::os::close_file(fd);
-  if (!timed || AdvSlotFileLoad(path, &file) != ADV_PEEK_OK || file.size() < 4 ||
+  if (!timed || !adv::os::read_own_file(path.c_str(), &file) || file.size() < 4 ||
       !AdvSaveWriteFile(path.c_str(), (std::memcpy(file.data(), &value, 4), file.data()), file.size())) {
     KuvDebugPrintf(KUV_LOG_TRACE, 0, "save_lock not open SaveFileNo(%d)", slot);
     return 0;

@@ -43,9 +43,9 @@ extern AdvFileWriter AdvSaveWriteFile;
 using AdvFileMover = bool (*)(const char* from, const char* to);
 extern AdvFileMover AdvSaveMoveFile;
 
-// The slot-file operations (slot -1 is continue.dat): 1/0.
+// The slot-file operations (slot -1 is continue.dat): 1/0. The swap (move_file) is in
+// save/slot_swap.h.
 int AdvSlotDelete(int32_t slot);
-int AdvSlotMove(int32_t a, int32_t b);
 int AdvSlotCopy(int32_t to, int32_t from);
 // Writes the lock word, keeping the last-write time: 1, or 0 for a missing or unusable file.
 int AdvSlotLock(int32_t slot, int32_t value);

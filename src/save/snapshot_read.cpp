@@ -16,6 +16,7 @@
 #include "save/snapshot_pieces.h"
 #include "script/call_records.h"
 #include "script/script_load.h"
+#include "script/vm_shared.h"
 #include "sound/bgm.h"
 #include "sound/se.h"
 #include "sound/voice.h"
@@ -108,7 +109,7 @@ bool ReadCallList(AdvContext* c, adv::ByteReader& in) {
   if (n > ADV_CALL_LIST_LIMIT || in.remaining() != size_t(n) * 4) return false;
   adv::ByteReader check = in;
   for (uint32_t i = 0; i < n; ++i)
-    if (uint64_t(check.u32()) + 4 > c->vm.codeSize) return false;
+    if (!AdvCodeHasWordAt(c->vm, check.u32())) return false;
   for (uint32_t i = 0; i < n; ++i) AdvDataEntryPush(c, ADV_TAG_DATA_ENTRY, in.u32(), ADV_RETURN_CONTINUE);
   return true;
 }
@@ -179,7 +180,10 @@ int AdvSnapshotRead(AdvContext* c) {
   const AdvSnapshotCheckResult check = AdvSnapshotCheckFront(c, data, size);
   if (!check.ok) return Refuse(c, check.failedAt, check.reason, false);
   const uint32_t point = adv::ByteReader(data + ADV_SNAPSHOT_POINT_OFFSET, 4).u32();
-  if (uint64_t(point) + 4 > c->vm.codeSize) return Refuse(c, ADV_SNAPSHOT_POINT_OFFSET, "script point", false);
+  if (!AdvCodeHasWordAt(c->vm, point)) return Refuse(c, ADV_SNAPSHOT_POINT_OFFSET, "script point", false);
+  const int32_t load_after = adv::ByteReader(data + ADV_SNAPSHOT_POINT_OFFSET + 4, 4).i32();
+  if (load_after != -1 && (load_after < 0 || !AdvCodeHasWordAt(c->vm, uint64_t(c->vm.labelBase) + load_after)))
+    return Refuse(c, ADV_SNAPSHOT_POINT_OFFSET + 4, "load-after offset", false);
 
   adv::ByteReader in(data, size);
   in.skip(ADV_SNAPSHOT_HEADER_SIZE + size_t(adv::ByteReader(data + ADV_SNAPSHOT_BYTES_OFFSET, 4).u32()));

@@ -125,14 +125,10 @@ int RenameFile(AdvContext* c) {
 // The path append_file writes to: kept for the process, set by truncate_file and append_set_file.
 std::string g_append_path;
 
-// Appends BYTES to the file at the CP932 path; false when it cannot be opened or written.
+// Appends BYTES to the file at the CP932 path (the save folder's own entry, never a link's
+// target); false when it cannot be opened or written.
 bool AppendBytes(const std::string& path, const std::string& bytes) {
-  const int fd = adv::os::open_file(path.c_str(), adv::os::kWrite, adv::os::Disposition::open_always);
-  if (fd < 0) return false;
-  const bool ok = adv::os::seek_file(fd, 0, SEEK_END) >= 0 &&
-                  adv::os::write_file(fd, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
-  adv::os::close_file(fd);
-  return ok;
+  return adv::os::append_own_file(path.c_str(), bytes.data(), bytes.size());
 }
 
 int TextFileSave(AdvContext* c) {
@@ -168,10 +164,7 @@ int TruncateFile(AdvContext* c) {
   static const AdvSjisText kTypeError(u8"truncate_file 引数がstring型ではありません");
   if (!AppendPathArg(c, kTypeError)) return 0;
   const std::string target = AdvSaveFolderTarget(g_append_path.c_str());
-  if (!target.empty()) {
-    const int fd = adv::os::open_file(target.c_str(), adv::os::kWrite, adv::os::Disposition::create_always);
-    if (fd >= 0) adv::os::close_file(fd);
-  }
+  if (!target.empty()) adv::os::empty_own_file(target.c_str());
   return 1;
 }
 

@@ -22,8 +22,6 @@
 
 namespace {
 
-enum : uint32_t { kScriptHeaderSize = 12 };
-
 // A whole file read through the platform's search path into a KuvMemoryAlloc block.
 struct LoadedFile {
   uint8_t* data = nullptr;
@@ -65,9 +63,8 @@ bool LoadCode(AdvVmState& vm) {
   if (!ReadFile("Script.src", file)) return false;
   vm.code = file.data;
   vm.codeSize = file.size;
-  if (file.read != file.size || file.size < kScriptHeaderSize || std::memcmp(file.data, "Sv20", 4) != 0)
-    return false;
-  vm.labelBase = kScriptHeaderSize;
+  if (file.read != file.size || !AdvScriptHeaderValid(file.data, file.size)) return false;
+  vm.labelBase = ADV_SCRIPT_HEADER_SIZE;
   std::memcpy(&vm.entry, file.data + 8, 4);
   vm.scriptPoint = vm.entry;
   return true;
@@ -103,6 +100,23 @@ void RegisterDebugViews(AdvContext* context) {
 }
 
 }  // namespace
+
+bool AdvScriptHeaderValid(const uint8_t* head, uint64_t size) {
+  return size >= ADV_SCRIPT_HEADER_SIZE && std::memcmp(head, "Sv20", 4) == 0;
+}
+
+bool AdvScriptStampRead(uint32_t* stamp) {
+  uint32_t info[3] = {};
+  const int fd = KuvFileCreate("Script.src", info);
+  if (fd < 0) return false;
+  uint8_t head[ADV_SCRIPT_HEADER_SIZE] = {};
+  const size_t want = info[2] < ADV_SCRIPT_HEADER_SIZE ? info[2] : ADV_SCRIPT_HEADER_SIZE;
+  const bool read = pread(fd, head, want, off_t(info[0])) == static_cast<ssize_t>(want);
+  close(fd);
+  if (!read || !AdvScriptHeaderValid(head, info[2])) return false;
+  *stamp = head[4] | (head[5] << 8) | (head[6] << 16) | (static_cast<uint32_t>(head[7]) << 24);
+  return true;
+}
 
 int AdvScriptLoad(AdvContext* context) {
   AdvGroupTableBuild();

@@ -12,10 +12,13 @@ struct AdvContext;
 // touch: they are always accessed atomically through this view.
 inline std::atomic_ref<int32_t> AdvShared(int32_t& field) { return std::atomic_ref<int32_t>(field); }
 
-// The script point can fetch a whole word: inside the code and on a word boundary.
-inline bool AdvCodeContinues(const AdvVmState& vm) {
-  return vm.scriptPoint % 4 == 0 && vm.codeSize >= 4 && vm.scriptPoint <= vm.codeSize - 4 && vm.code;
+// POINT can fetch a whole word: inside the code and on a word boundary.
+inline bool AdvCodeHasWordAt(const AdvVmState& vm, uint64_t point) {
+  return point % 4 == 0 && point + 4 <= vm.codeSize;
 }
+
+// The script point can fetch a whole word.
+inline bool AdvCodeContinues(const AdvVmState& vm) { return AdvCodeHasWordAt(vm, vm.scriptPoint) && vm.code; }
 
 // Fetches the instruction word at the script point (script point += 4, current word := word).
 inline uint32_t AdvFetchInstruction(AdvVmState& vm) {

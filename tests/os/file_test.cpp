@@ -4,6 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -195,6 +200,89 @@ TEST(OsFile, AtomicWriteThatFailsLeavesTheOldFile) {
   os::find_files((t / "*").c_str(), &entries);
   EXPECT_EQ(entries.size(), 1u);
   EXPECT_FALSE(os::write_file_atomic((t / "no/folder.dat").c_str(), "x", 1));
+}
+
+// The in-place changes act on the folder's own entry: a regular file is changed, a link (to a
+// file, to nothing, to a folder), a folder and a FIFO are refused and nothing they lead to
+// changes; a missing file is created (read: empty).
+TEST(OsFile, InPlaceChangesNeverFollowALink) {
+  TempFolder t;
+  t.folder("inside");
+  t.folder("outside");
+  t.file("outside/victim.txt", "precious");
+  const struct {
+    const char* name;
+    void (*make)(const TempFolder& t, const std::string& path);
+    bool usable;
+  } entries[] = {
+      {"regular", [](const TempFolder& t, const std::string&) { t.file("inside/entry", "old"); }, true},
+      {"missing", [](const TempFolder&, const std::string&) {}, true},
+      {"link to a file", [](const TempFolder& t, const std::string& path) { symlink((t / "outside/victim.txt").c_str(), path.c_str()); }, false},
+      {"link to nothing", [](const TempFolder& t, const std::string& path) { symlink((t / "outside/none.txt").c_str(), path.c_str()); }, false},
+      {"link to a folder", [](const TempFolder& t, const std::string& path) { symlink((t / "outside").c_str(), path.c_str()); }, false},
+      {"folder", [](const TempFolder&, const std::string& path) { mkdir(path.c_str(), 0755); }, false},
+      {"fifo", [](const TempFolder&, const std::string& path) { mkfifo(path.c_str(), 0644); }, false},
+  };
+  for (const auto& e : entries) {
+    for (int change = 0; change < 3; ++change) {
+      const std::string path = t / "inside/entry";
+      std::filesystem::remove_all(path);
+      e.make(t, path);
+      std::string contents = "unchanged";
+      const bool done = change == 0   ? os::append_own_file(path.c_str(), "+new", 4)
+                        : change == 1 ? os::empty_own_file(path.c_str())
+                                      : os::read_own_file(path.c_str(), &contents);
+      EXPECT_EQ(done, e.usable) << e.name << " " << change;
+      EXPECT_EQ(t.read("outside/victim.txt"), "precious") << e.name << " " << change;
+      EXPECT_EQ(t.read("outside/none.txt"), "<missing>") << e.name << " " << change;
+      if (!e.usable) continue;
+      const std::string old = std::string(e.name) == "regular" ? "old" : "";
+      if (change == 0) EXPECT_EQ(t.read("inside/entry"), old + "+new") << e.name;
+      if (change == 1) EXPECT_EQ(t.read("inside/entry"), "") << e.name;
+      if (change == 2) EXPECT_EQ(contents, old) << e.name;
+    }
+  }
+}
+
+// A whole-file write replaces a link at the name with a file of its own; the link's target, and
+// the target's permissions, stay as they were.
+TEST(OsFile, AtomicWriteReplacesALinkInsteadOfFollowingIt) {
+  TempFolder t;
+  t.folder("outside");
+  t.file("outside/victim.txt", "precious");
+  chmod((t / "outside/victim.txt").c_str(), 04755);
+  for (const char* target : {"outside/victim.txt", "outside/none.txt", "outside"}) {
+    unlink((t / "entry").c_str());
+    ASSERT_EQ(symlink((t / target).c_str(), (t / "entry").c_str()), 0);
+    ASSERT_TRUE(os::write_file_atomic((t / "entry").c_str(), "mine", 4)) << target;
+    struct stat st;
+    ASSERT_EQ(lstat((t / "entry").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << target;
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << target;
+    EXPECT_EQ(t.read("entry"), "mine") << target;
+    EXPECT_EQ(t.read("outside/victim.txt"), "precious") << target;
+    EXPECT_EQ(t.read("outside/none.txt"), "<missing>") << target;
+  }
+}
+
+// Only the writer's own temporary names go: NAME.XXXXXX.tmp with six letters or digits.
+TEST(OsFile, StaleTemporariesOfTheAtomicWriterAreRemoved) {
+  TempFolder t;
+  const struct {
+    const char* name;
+    bool stale;
+  } names[] = {
+      {"save001.dat.a1B2c3.tmp", true}, {"system.dat.XXXXXX.tmp", true}, {"x.zzzzzz.tmp", true},
+      {"save001.dat", false},           {"notes.backup", false},         {"save001.dat.a1B2c3", false},
+      {"a.b1-2c3.tmp", false},          {"a.b12c3.tmp", false},          {".abcdef.tmp", false},
+      {"plain.tmp", false},
+  };
+  for (const auto& n : names) t.file(n.name, "x");
+  t.folder("sub");
+  t.file("sub/deep.dat.abcdef.tmp", "x");
+  EXPECT_EQ(os::remove_stale_temporaries(t.path().c_str()), 3);
+  for (const auto& n : names) EXPECT_EQ(t.read(n.name) == "<missing>", n.stale) << n.name;
+  EXPECT_EQ(t.read("sub/deep.dat.abcdef.tmp"), "x");  // only the folder itself
 }
 
 TEST(OsFile, ReadWholeFile) {

@@ -209,12 +209,22 @@ TEST_F(FilesTest, AFailedMoveStepPutsBothFilesBack) {
   }
 }
 
-TEST_F(FilesTest, MovingFromTheContinueSlotNamesContinueDat) {
+// Slot -1 of move_file is the slot format's name for -1, not continue.dat: b's file ends there,
+// and the result tells that the moves worked. An existing save-01.dat is never replaced.
+TEST_F(FilesTest, MovingToSlotMinusOneNamesSaveMinus01) {
   StartIdle();
   Write("save007.dat", {7});
-  AdvSlotMove(-1, 7);
-  EXPECT_EQ(Read("continue.dat"), std::vector<uint8_t>{7});
-  EXPECT_FALSE(std::filesystem::exists(File("save-01.dat")));
+  Write("continue.dat", {1});
+  AdvNewestSlot() = 7;
+  EXPECT_EQ(AdvSlotMove(-1, 7), 1);
+  EXPECT_EQ(Read("save-01.dat"), std::vector<uint8_t>{7});
+  EXPECT_FALSE(std::filesystem::exists(File("save007.dat")));
+  EXPECT_EQ(Read("continue.dat"), std::vector<uint8_t>{1});
+  EXPECT_EQ(AdvNewestSlot(), -1);
+  Write("save003.dat", {3});
+  EXPECT_EQ(AdvSlotMove(-1, 3), 0);
+  EXPECT_EQ(Read("save003.dat"), std::vector<uint8_t>{3});
+  EXPECT_EQ(Read("save-01.dat"), std::vector<uint8_t>{7});
 }
 
 TEST_F(FilesTest, AFailedCopyLeavesTheTargetAndTheNewestSlot) {

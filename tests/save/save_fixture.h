@@ -17,6 +17,7 @@
 #include "save/save_files.h"
 #include "save/save_folder.h"
 #include "save/slot_file.h"
+#include "save/slot_swap.h"
 #include "script/script_load.h"
 #include "support/engine_machine.h"
 

@@ -1,6 +1,9 @@
 // The save-folder rules against a fake set of folders.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -14,7 +17,7 @@ class FakeFolders : public CSaveFolderEnv {
  public:
   std::map<int, std::string> special;
   std::map<std::string, std::string> ini;  // INI path -> SaveFold
-  std::set<std::string> read_only, system;
+  std::set<std::string> read_only, system, folders, unwritable;
 
   bool SpecialFolder(int csidl, std::string* path) const override {
     auto it = special.find(csidl);
@@ -28,6 +31,8 @@ class FakeFolders : public CSaveFolderEnv {
     return read_only.count(folder) ? adv::os::DRIVE_CDROM : adv::os::DRIVE_FIXED;
   }
   bool UnderSystemFolder(const std::string& folder) const override { return system.count(folder) > 0; }
+  bool IsFolder(const std::string& path) const override { return folders.count(path) > 0; }
+  bool CanCreateFileIn(const std::string& folder) const override { return unwritable.count(folder) == 0; }
 };
 
 struct RuleCase {
@@ -41,6 +46,8 @@ struct RuleCase {
   std::string path;           // expected
   int kind;
   std::string notice;         // for a folder that does not exist yet
+  std::string unwritable = "";  // a folder this user cannot create files in
+  bool save_exists = false;     // the game's "save" folder is there already
 };
 
 const std::string kLong(250, 'x');
@@ -63,6 +70,16 @@ const RuleCase kCases[] = {
      "/home/u/.local/share/__/a_b/C_x/save", 1, "システムフォルダからの起動"},
     {"APathOf260OrMoreIsRefused", "/opt/g", false, false, "", false, true, true, kLong, "", "Prod", "", 1,
      "システムフォルダからの起動"},
+    {"UnwritableGameFolderMovesToDocuments", "/games/g", false, false, "", false, false, true, "Co", "", "Prod",
+     "/home/u/.local/share/Co/Prod/save", 1, "ディスクメディアドライブからの起動", "/games/g"},
+    {"WritableSaveFolderOfAnUnwritableGameFolderStays", "/games/g", false, false, "", false, false, true, "Co", "",
+     "Prod", "/games/g/save", 0, "", "/games/g", true},
+    {"UnwritableSaveFolderMovesToDocuments", "/games/g", false, false, "", false, false, true, "Co", "", "Prod",
+     "/home/u/.local/share/Co/Prod/save", 1, "ディスクメディアドライブからの起動", "/games/g/save", true},
+    {"AMissingSaveFolderOnlyNeedsTheGameFolder", "/games/g", false, false, "", false, false, true, "Co", "", "Prod",
+     "/games/g/save", 0, "", "/games/g/save"},
+    {"UnwritableWithoutDocumentsKeepsTheGameFolder", "/games/g", false, false, "", false, false, false, "Co", "",
+     "Prod", "/games/g/save", 0, "ディスクメディアドライブからの起動", "/games/g"},
 };
 
 class SaveFolderRulesTest : public testing::TestWithParam<RuleCase> {};
@@ -75,6 +92,8 @@ TEST_P(SaveFolderRulesTest, Resolves) {
   if (c.installer) fake.ini["/home/u/.config/" + c.company1 + "/game.ini"] = c.save_fold;
   if (c.disc) fake.read_only.insert(c.game);
   if (c.under_system) fake.system.insert(c.game);
+  if (!c.unwritable.empty()) fake.unwritable.insert(c.unwritable);
+  if (c.save_exists) fake.folders.insert(c.game + "/save");
   AdvSaveFolderParams params;
   params.game_folder = c.game;
   params.company1 = c.company1;
@@ -91,6 +110,17 @@ TEST_P(SaveFolderRulesTest, Resolves) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFolderRulesTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+
+// The real probe: a folder this user can create files in, and one that does not exist. (The
+// tests run as root, whom mode bits do not stop; the rules are tested with the fake above.)
+TEST(SaveFolderProbeTest, CanCreateFileIn) {
+  char pattern[] = "/tmp/advrt-probe-XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  EXPECT_TRUE(CSaveFolderEnv::System().CanCreateFileIn(folder));
+  EXPECT_FALSE(CSaveFolderEnv::System().CanCreateFileIn(folder + "/none"));
+  std::filesystem::remove(folder);  // the probe left nothing behind
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
 
 TEST(SaveFolderPathTest, TheCreationRule) {
   EXPECT_TRUE(AdvSaveFolderPathUsable("/"));

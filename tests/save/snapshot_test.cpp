@@ -156,11 +156,31 @@ const Damage kDamages[] = {
     {"StringWithoutNul", [](std::vector<uint8_t>& b) { std::memset(b.data() + kStrings, 'a', 2047); }},
     {"NameLengthTooLarge", [](std::vector<uint8_t>& b) { SetWord(b, kPlayerName + 32, 40); }},
     {"ScriptPointOutsideTheCode", [](std::vector<uint8_t>& b) { SetWord(b, ADV_SNAPSHOT_POINT_OFFSET, 0x7FFFFFF0); }},
+    {"ScriptPointOffTheWordGrid", [](std::vector<uint8_t>& b) { SetWord(b, ADV_SNAPSHOT_POINT_OFFSET, 42); }},
+    {"LoadAfterOutsideTheCode", [](std::vector<uint8_t>& b) { SetWord(b, ADV_SNAPSHOT_POINT_OFFSET + 4, 0x7FFFFFF0); }},
+    {"LoadAfterOffTheWordGrid", [](std::vector<uint8_t>& b) { SetWord(b, ADV_SNAPSHOT_POINT_OFFSET + 4, 6); }},
+    {"LoadAfterNegative", [](std::vector<uint8_t>& b) { SetWord(b, ADV_SNAPSHOT_POINT_OFFSET + 4, uint32_t(-8)); }},
+    {"CallPointOffTheWordGrid", [](std::vector<uint8_t>& b) { SetWord(b, b.size() - 4, 102); }},
     {"CallCountTooLarge", [](std::vector<uint8_t>& b) { SetWord(b, b.size() - 8, 1000); }},
     {"CallPointOutsideTheCode", [](std::vector<uint8_t>& b) { SetWord(b, b.size() - 4, 0x7FFFFFF0); }},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, DamagedSnapshotTest, testing::ValuesIn(kDamages),
                          [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// None (-1), label 0 (the first code word) and any word of the code are load-after offsets a
+// script can have set, and all of them read back.
+TEST_F(SnapshotTest, EveryLoadAfterOffsetInsideTheCodeIsAccepted) {
+  StartIdle();
+  for (const int32_t offset : {-1, 0, 8, 100}) {
+    ctx()->saveBuffer.lLoadAfter = offset;
+    AdvSavePointTake(ctx(), 40);
+    std::vector<uint8_t> bytes = Held();
+    AdvScriptReset(ctx());
+    Hold(bytes);
+    EXPECT_EQ(AdvSnapshotRead(ctx()), 1) << offset;
+    EXPECT_EQ(ctx()->saveBuffer.lLoadAfter, offset);
+  }
+}
 
 TEST_F(SnapshotTest, ABacklogCountAboveItsTableIsRefused) {
   StartIdle();

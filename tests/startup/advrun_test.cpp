@@ -206,6 +206,80 @@ TEST_F(Freshness, MissingScriptDeletesNothing) {
   EXPECT_TRUE(Kept("system.dat"));
 }
 
+// Script.src files the load refuses: the first 12 bytes of a good one, or less, or another mark.
+struct BrokenScript {
+  const char* name;
+  std::string bytes;
+};
+const BrokenScript kBrokenScripts[] = {
+    {"empty", ""},
+    {"shorter than its header", std::string("Sv20\x65\0\0\0", 8)},
+    {"wrong mark", std::string("Sv19\x65\0\0\0\x0c\0\0\0\0\0\0\0", 16)},
+};
+
+TEST_F(Freshness, ARefusedScriptIsNeverAskedAboutAndDeletesNothing) {
+  for (const BrokenScript& broken : kBrokenScripts) {
+    WriteFile(run_.game() + "/Script.src", broken.bytes);
+    EXPECT_EQ(run_.Run({"--answer", "yes"}), 0) << broken.name;
+    EXPECT_FALSE(Has(run_.output(), "スクリプトファイルが更新されています")) << broken.name;
+    EXPECT_TRUE(Has(run_.output(), "script load error")) << broken.name;
+    EXPECT_TRUE(Kept("save001.dat")) << broken.name;
+    EXPECT_TRUE(Kept("save001.jpg")) << broken.name;
+    EXPECT_EQ(ReadFile(run_.save() + "/system.dat"), system_before_) << broken.name;
+  }
+}
+
+// Without a readable system.dat and without the game files its defaults come from, the run ends
+// and leaves no system.dat behind (one with a wrong build stamp would ask to delete the saves as
+// soon as the game is whole again).
+TEST(Advrun, DefaultsThatCannotBeBuiltWriteNoSystemData) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string replacement;  // empty: the file is removed
+  };
+  const Case cases[] = {
+      {"no Text.dat", "Text.dat", ""},
+      {"no File.dat", "File.dat", ""},
+      {"no Script.src", "Script.src", ""},
+      {"a refused Script.src", "Script.src", std::string("Sv20\x65\0\0\0", 8)},
+  };
+  for (const Case& c : cases) {
+    GameRun run;
+    if (c.replacement.empty())
+      fs::remove(run.game() + "/" + c.file);
+    else
+      WriteFile(run.game() + "/" + c.file, c.replacement);
+    EXPECT_EQ(run.Run(), 0) << c.name;
+    EXPECT_FALSE(fs::exists(run.save() + "/system.dat")) << c.name << "\n" << run.output();
+    EXPECT_FALSE(fs::exists(run.save() + "/access.dat")) << c.name;
+    EXPECT_TRUE(Has(run.output(), "システムファイルの作成に失敗。")) << c.name << "\n" << run.output();
+  }
+}
+
+// A run killed in the middle of a slot swap and of two writes: the next start finishes the swap
+// its journal records and removes the unfinished temporary files, and nothing else.
+TEST(Advrun, StartUpMendsWhatAKilledRunLeft) {
+  GameRun run;
+  fs::create_directories(run.save());
+  const std::string save = run.save() + "/";
+  WriteFile(save + "save_swap.dat", std::string("swap\x02\0\0\0\x07\0\0\0", 12));
+  WriteFile(save + "save_tmp.dat", std::string("seven"));  // b's file, moved aside
+  WriteFile(save + "save002.dat", std::string("two"));
+  WriteFile(save + "save003.dat.a1B2c3.tmp", std::string("half a save"));
+  WriteFile(save + "notes.backup", std::string("the player's"));
+  WriteFile(save + "notes.txt.abcdef", std::string("the player's too"));
+  EXPECT_EQ(run.Run(), 0);
+  EXPECT_EQ(ReadFile(save + "save002.dat"), "seven");
+  EXPECT_EQ(ReadFile(save + "save007.dat"), "two");
+  for (const char* gone : {"save_swap.dat", "save_tmp.dat", "save003.dat.a1B2c3.tmp"})
+    EXPECT_FALSE(fs::exists(save + gone)) << gone;
+  EXPECT_EQ(ReadFile(save + "notes.backup"), "the player's");
+  EXPECT_EQ(ReadFile(save + "notes.txt.abcdef"), "the player's too");
+  for (const fs::directory_entry& e : fs::directory_iterator(run.save()))
+    EXPECT_FALSE(e.path().extension() == ".tmp") << e.path();  // the run's own writes finished too
+}
+
 TEST(Advrun, SecondInstance) {
   for (const char* comments : {"Test", "Test -BOOT2SKIP"}) {
     GameRun run(GameSpec{.product = std::string("Lock ") + comments, .comments = comments});

@@ -122,6 +122,8 @@ TEST(SavedData, OnlyTheSystemsOwnFiles) {
       {"hist0000001F.dat", false}, {"hist001f.dat", false},  {"player.dat", false},
       {"photo.jpg", false},     {"System.dat", false},       {"system.dat.bak", false},
       {"setting.ini", false},
+      {"save_swap.dat", true},  {"save-01.dat", true},       {"save_tmp-3.dat", true},
+      {"save_tmp-.dat", false}, {"save_tmp-x.dat", false},   {"save-02.dat", false},
   };
   for (const auto& c : cases) EXPECT_EQ(AdvSaveFolderIsSavedData(c.name), c.saved) << c.name;
 }

@@ -12,6 +12,7 @@
 #include "kuv/render/codec.h"
 #include "kuv/render/preload.h"
 #include "kuv/render/store.h"
+#include "os/file.h"
 #include "platform/file.h"
 #include "platform/log.h"
 #include "platform/render.h"
@@ -136,14 +137,13 @@ int32_t save(KuvHandle sprite, const char* path, Format format) {
   bool ok = format == Format::Jpeg ? encode_jpeg(pixels.data(), w, h, 90, bytes)
                                    : encode_png(pixels.data(), w, h, format == Format::Png, bytes);
   if (!ok) return 0;
-  FILE* file = std::fopen(name.c_str(), "wb");
-  if (!file) {
+  // Replaced whole: a failed write keeps the old picture, and a link at the name is replaced,
+  // never followed out of the save folder.
+  if (!adv::os::write_disk_file_atomic(name, bytes.data(), bytes.size())) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "image save error [%s]", path);
     return 0;
   }
-  ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  ok = std::fclose(file) == 0 && ok;
-  return ok ? 1 : 0;
+  return 1;
 }
 
 }  // namespace

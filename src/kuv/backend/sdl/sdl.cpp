@@ -84,7 +84,9 @@ class SdlBackend : public Backend {
       stop();
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The picture is scaled smoothly into a window of another size (a texture takes its scale
+    // mode when it is made: a hint set afterwards would not reach it).
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     last_frame_ = std::chrono::steady_clock::now();
     last_motion_ms_ = SDL_GetTicks();
     touch_set_device(SDL_GetNumTouchDevices() > 0);
@@ -115,7 +117,8 @@ class SdlBackend : public Backend {
   bool pump_events(int64_t) override {
     bool go_on = true;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    SDL_PumpEvents();
+    while (next_event_of_frame(&e)) {
       if (debug_window_ && debug_window_->handle(e)) continue;
       switch (e.type) {
         case SDL_QUIT: go_on = false; break;
@@ -305,6 +308,30 @@ class SdlBackend : public Backend {
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, game_w_, game_h_);
   }
 
+  // Takes the next event of this frame. Typed text and the keys pressed between it (Tab, Enter,
+  // Backspace, ...) reach the frame as words and a text queue that lose their order, and a word
+  // holds one press of a key: a frame takes text or such keys, not one after the other, and a key
+  // or button once; the rest waits for the next frame.
+  bool next_event_of_frame(SDL_Event* e) {
+    if (SDL_PeepEvents(e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+      took_text_ = false;
+      took_presses_ = 0;
+      return false;
+    }
+    const bool text = e->type == SDL_TEXTINPUT;
+    const uint32_t press = e->type == SDL_KEYDOWN && !e->key.repeat ? key_bit(e->key.keysym.sym)
+                           : e->type == SDL_MOUSEBUTTONDOWN        ? button_bit(e->button.button)
+                                                                   : 0;
+    if ((text && took_presses_) || (press && (took_text_ || (took_presses_ & press)))) {
+      took_text_ = false;
+      took_presses_ = 0;
+      return false;
+    }
+    took_text_ = took_text_ || text;
+    took_presses_ |= press;
+    return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+  }
+
   // Whether a window at (x, y) of w x h lies whole on the primary display (a stored position of a
   // display that is gone is not used).
   static bool on_desktop(int x, int y, int w, int h) {
@@ -398,6 +425,8 @@ class SdlBackend : public Backend {
   int game_w_ = 0, game_h_ = 0;
   bool full_screen_ = false;
   int held_count_[32] = {};
+  bool took_text_ = false;      // this frame's events so far: typed text,
+  uint32_t took_presses_ = 0;   // and the keys and buttons pressed
   std::chrono::steady_clock::time_point last_frame_;
   SDL_Cursor* cursor_ = nullptr;  // the image cursor in use, null for the system arrow
   uint32_t hide_after_ms_ = 0;
