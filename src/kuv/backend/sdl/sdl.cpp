@@ -8,6 +8,7 @@
 
 #include "kuv/backend/sdl/debug_window.h"
 #include "kuv/backend/sdl/letterbox.h"
+#include "kuv/backend/sdl/window_parts.h"
 #include "kuv/core/backend.h"
 #include "kuv/core/log.h"
 #include "kuv/input/input.h"
@@ -98,12 +99,7 @@ class SdlBackend : public Backend {
     debug_window_.reset();
     if (cursor_) SDL_FreeCursor(cursor_);
     cursor_ = nullptr;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
+    destroy_window_parts(window_, renderer_, texture_);
     if (video_) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       // The last user of SDL also lets it free what it keeps besides (its D-Bus link).
