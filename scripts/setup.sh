@@ -19,8 +19,12 @@ PACKAGES=(
   libgtk-3-dev
   # demo assets: voices, music and effects
   espeak-ng sox vorbis-tools
+  # bench_idle: a window on a virtual X server with software OpenGL
+  xvfb xauth libgl1-mesa-dri
   # demo assets: the movie
   ffmpeg
+  # window tests: a virtual X server with a window manager and its core fonts, X input injection
+  xvfb evilwm xfonts-base libx11-dev libxtst-dev
 )
 
 missing=()

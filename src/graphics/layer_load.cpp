@@ -35,9 +35,9 @@ struct NameAndLayout {
   int32_t priority = 0;
 };
 
-NameAndLayout ResolveName(AdvContext* c, int32_t file, int32_t layer, int32_t priority_offset) {
+NameAndLayout ResolveName(AdvContext* c, int32_t file, int32_t layer, int32_t priority_offset, bool mark = true) {
   NameAndLayout r;
-  AdvGetFileName(c, r.name, static_cast<uint32_t>(file), true);
+  AdvGetFileName(c, r.name, static_cast<uint32_t>(file), mark);
   r.name[32] = 0;
   r.priority = adv::WrapSub(AdvLayerPriority(c, layer), priority_offset);
   if (AdvLayoutFind(r.name, &r.layout)) {
@@ -180,6 +180,9 @@ AdvSpriteLoadJobRecord* AdvSpriteLoadPrepare(AdvContext* c, int32_t file, int32_
   // Set before the job is handed over, so that a clear in between waits for it.
   layer->dwFlags = ADV_LAYER_LOAD_PENDING;
   *record = {c, file, n, sync, ++g_loadTicket[n]};
+  // Decoded ahead on the platform's worker threads: several loads queued one after another
+  // decode side by side, while the work thread still completes them in order.
+  if (!sync) AdvSpritePreload(ResolveName(c, file, n, 0, false).name);
   return record;
 }
 

@@ -23,13 +23,14 @@
 
 namespace {
 
-// The slot's file name: the kept string-variable name, else the File.dat name.
-void SlotFileName(AdvContext* c, const AdvLayerSlot& slot, char name[33]) {
+// The slot's file name: the kept string-variable name, else the File.dat name (marked as used
+// when MARK).
+void SlotFileName(AdvContext* c, const AdvLayerSlot& slot, char name[33], bool mark = true) {
   std::memset(name, 0, 33);
   if (static_cast<uint32_t>(slot.lSource) & 0x10000000u) {
     std::memcpy(name, slot.szFileName, 32);
   } else {
-    AdvGetFileName(c, name, static_cast<uint32_t>(slot.lSource), true);
+    AdvGetFileName(c, name, static_cast<uint32_t>(slot.lSource), mark);
   }
   name[32] = 0;
 }
@@ -191,6 +192,14 @@ int AdvLayerApplySlot(AdvContext* c, int32_t n, int32_t slot) {
   const uint32_t type = layer->slots[slot].dwType & ~ADV_SLOT_CHILD;
   if (type >= std::size(kReplay)) return 1;
   return kReplay[type](c, layer->lpImage->hSprite, layer->slots[slot]);
+}
+
+void AdvLayerSlotPreload(AdvContext* c, const AdvLayerSlot& slot) {
+  const uint32_t type = slot.dwType & ~ADV_SLOT_CHILD;
+  if (type != ADV_OP_MIX_FILE && type != ADV_OP_BITBLT_FILE && type != ADV_OP_MIX_FILE_EX) return;
+  char name[33];
+  SlotFileName(c, slot, name, false);
+  AdvSpritePreload(name);
 }
 
 void AdvLayerReplaySlots(AdvContext* c, int32_t n) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct AdvContext;
+struct AdvLayerSlot;
 
 // Slot operation types.
 enum : uint32_t {
@@ -25,6 +26,9 @@ enum : uint32_t {
 // operation returns (0 when its file cannot be loaded or a filter's layer is missing), 1 for
 // an empty slot. During fast skip nothing reaches the platform and the result is 1.
 int AdvLayerApplySlot(AdvContext* context, int32_t n, int32_t slot);
+// Starts decoding the picture that applying SLOT will load (file operations only) on the
+// platform's worker threads.
+void AdvLayerSlotPreload(AdvContext* context, const AdvLayerSlot& slot);
 // The stretch copy of layer SOURCE into layer DESTINATION (StretchImage with MODE): 0 for a
 // layer number outside 0..127 (graph error logged), else 1.
 int AdvGraphStretch(AdvContext* context, int32_t destination, int32_t source, int32_t mode);

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/context.h"
 #include "graphics/anim.h"
 #include "graphics/image.h"
 #include "graphics/layer.h"
+#include "graphics/layer_ops.h"
 #include "graphics/layout.h"
 #include "graphics/sprite_check.h"
 #include "graphics/sprite_load.h"
@@ -103,20 +105,28 @@ bool ReadFixed(adv::ByteReader& in, int32_t n, AdvLayer* layer, AdvImage* image,
   return in.ok();
 }
 
-// Steps d and e: the name (through the layout table), the sprite and its platform state.
-void LoadSprite(AdvContext* c, AdvImage* image, const Restored& r, AdvLayoutRecord* layout) {
-  char name[33] = {};
-  if (static_cast<uint32_t>(r.file) & 0x10000000u) {
-    std::memcpy(name, image->szFileName, 32);
+// The name a restored layer loads: the kept string-variable name or the File.dat name, replaced
+// by the layout table's file when the table has a record for it (then in FOUND, and true).
+bool RestoredName(AdvContext* c, int32_t file, const char* kept, bool mark, char name[33], AdvLayoutRecord* found) {
+  std::memset(name, 0, 33);
+  if (static_cast<uint32_t>(file) & 0x10000000u) {
+    std::memcpy(name, kept, 32);
   } else {
-    AdvGetFileName(c, name, static_cast<uint32_t>(r.file), true);
+    AdvGetFileName(c, name, static_cast<uint32_t>(file), mark);
   }
   name[32] = 0;
+  if (!AdvLayoutFind(name, found)) return false;
+  std::memset(name, 0, 33);
+  std::memcpy(name, found->szFile, 32);
+  return true;
+}
+
+// Steps d and e: the name (through the layout table), the sprite and its platform state.
+void LoadSprite(AdvContext* c, AdvImage* image, const Restored& r, AdvLayoutRecord* layout) {
+  char name[33];
   AdvLayoutRecord found;
-  if (AdvLayoutFind(name, &found)) {
+  if (RestoredName(c, r.file, image->szFileName, true, name, &found)) {
     *layout = found;
-    std::memset(name, 0, sizeof name);
-    std::memcpy(name, found.szFile, 32);
   } else if (image->layout.dwFlags) {
     *layout = image->layout;
   } else {
@@ -130,13 +140,13 @@ void LoadSprite(AdvContext* c, AdvImage* image, const Restored& r, AdvLayoutReco
 }
 
 // Step h: filters, shake, movie, layout.
-void RestoreLook(AdvContext*, AdvLayer* layer, AdvImage* image, const Restored& r, const AdvLayoutRecord& layout) {
+void RestoreLook(AdvLayer* layer, AdvImage* image, uint32_t anime, const AdvLayoutRecord& layout) {
   if (!AdvSpriteFastSkip())
     for (int bit = 1; bit <= 13; ++bit)
       if (layer->dwFlags & (1u << bit)) KuvSpriteSetOption(image->hSprite, kFilterOptions[bit]);
   if ((layer->dwFlags & ADV_LAYER_SHAKE) && layer->lShakeDuration == -1) layer->dwShakeStart = KuvtimeGetTime();
   if (layer->dwFlags & ADV_LAYER_MOVIE) KuvMSpritePlay(image->hSprite, layer->lMovieLoop);
-  if (r.anime) {
+  if (anime) {
     AdvImageApplyLayout(image, layout, ADV_LAYOUT_RENDER_MODE | ADV_LAYOUT_ANIME);
     if (image->dwAnimeNo && AdvAnimNodeState(image->dwAnimeNo) == ADV_ANIM_LOADED) AdvAnimRun(image->dwAnimeNo);
   } else {
@@ -144,7 +154,15 @@ void RestoreLook(AdvContext*, AdvLayer* layer, AdvImage* image, const Restored& 
   }
 }
 
-bool LoadLayer(AdvContext* c, int32_t n, adv::ByteReader& in) {
+// What the second pass needs of a layer whose picture the first pass loaded.
+struct Loaded {
+  bool present = false;
+  uint32_t anime = 0;
+  AdvLayoutRecord layout = {};
+};
+
+// Steps a to e: the layer's fields and its picture.
+bool LoadLayer(AdvContext* c, int32_t n, adv::ByteReader& in, Loaded* loaded) {
   Restored r;
   r.file = in.i32();
   if (!in.ok()) return false;
@@ -157,13 +175,49 @@ bool LoadLayer(AdvContext* c, int32_t n, adv::ByteReader& in) {
     AdvImageReleaseNow(image);
     return false;
   }
-  AdvLayoutRecord layout;
-  LoadSprite(c, image, r, &layout);
+  LoadSprite(c, image, r, &loaded->layout);
   layer->lpImage = image;
+  loaded->present = true;
+  loaded->anime = r.anime;
+  return true;
+}
+
+// Steps f to h, once every layer's picture is back: an operation that reads another layer (a
+// copy, a blur, an alpha copy) finds that layer's picture whatever its number.
+void FinishLayer(AdvContext* c, int32_t n, const Loaded& loaded) {
+  AdvLayer* layer = &c->layers[n];
+  if (!loaded.present || !layer->lpImage) return;
   if (layer->dwFlags & ADV_LAYER_HAS_SLOTS) AdvLayerReplaySlots(c, n);
   AdvLayerTextRedraw(c, n);
-  RestoreLook(c, layer, image, r, layout);
-  return true;
+  RestoreLook(layer, layer->lpImage, loaded.anime, loaded.layout);
+}
+
+// Starts decoding the pictures the block will load, the layers' in order and then those of
+// their file operations, on the platform's worker threads; reads a copy of the reader and stops
+// quietly where the data is damaged (the restore itself reports it).
+void PreloadPictures(AdvContext* c, adv::ByteReader in) {
+  std::vector<AdvLayerSlot> operations;
+  for (int32_t n = 0; n < ADV_LAYER_SAVED; ++n) {
+    const int32_t file = in.i32();
+    if (!in.ok()) break;
+    if (file == 0) continue;
+    in.skip(KUV_INFO_WORDS * 4);
+    AdvImageTransform transform;
+    AdvImageTransformRead(in, &transform);
+    in.skip(ADV_LAYOUT_RECORD_BYTES + 4);
+    const uint32_t flags = in.u32();
+    in.skip(4 + 16 + 4);
+    AdvLayerSlot slots[ADV_LAYER_SLOT_OPS];
+    for (AdvLayerSlot& slot : slots) ReadSlot(in, &slot);
+    char kept[32] = {};
+    if (!AdvLayerTextSkip(in) || ((static_cast<uint32_t>(file) & 0x10000000u) && !in.bytes(kept, 32))) break;
+    char name[33];
+    AdvLayoutRecord found;
+    RestoredName(c, file, kept, false, name, &found);
+    AdvSpritePreload(name);
+    if (flags & ADV_LAYER_HAS_SLOTS) operations.insert(operations.end(), std::begin(slots), std::end(slots));
+  }
+  for (const AdvLayerSlot& slot : operations) AdvLayerSlotPreload(c, slot);
 }
 
 }  // namespace
@@ -233,8 +287,11 @@ int AdvGraphicLoad(AdvContext* c, adv::ByteReader& in) {
     f.lAnchorY = in.i32();
   }
   if (!in.ok()) return 0;
+  PreloadPictures(c, in);
+  Loaded loaded[ADV_LAYER_SAVED];
   for (int32_t n = 0; n < ADV_LAYER_SAVED; ++n)
-    if (!LoadLayer(c, n, in)) return 0;
+    if (!LoadLayer(c, n, in, &loaded[n])) return 0;
+  for (int32_t n = 0; n < ADV_LAYER_SAVED; ++n) FinishLayer(c, n, loaded[n]);
   AdvFaceShow(c, 0);
   return 1;
 }

@@ -71,6 +71,17 @@ bool AdvLayerTextLoad(AdvContext* c, int32_t n, adv::ByteReader& in) {
   return in.ok();
 }
 
+bool AdvLayerTextSkip(adv::ByteReader& in) {
+  const uint32_t count = in.u32();
+  for (uint32_t i = 0; i < count && in.ok(); ++i) {
+    in.skip(8 * 4);
+    const uint32_t length = in.u32();
+    if (length > kSavedTextMax) return false;
+    in.skip(length);
+  }
+  return in.ok();
+}
+
 void AdvLayerTextRedraw(AdvContext* c, int32_t n) {
   AdvLayer* layer = AdvLayerGet(c, n);
   AdvLayerTextList* list = ListOf(c, n);

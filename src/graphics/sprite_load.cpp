@@ -71,6 +71,17 @@ uint32_t AdvSpriteLoad(const char* name_in, int32_t width, int32_t height, int32
   return 0;
 }
 
+void AdvSpritePreload(const char* name_in) {
+  char name[33] = {};
+  if (name_in) std::memcpy(name, name_in, strnlen(name_in, 32));
+  if (!name[0] || name[0] == '#' || FastSkip()) return;
+  for (const LoaderRow& row : kLoaders) {
+    char path[260];
+    std::snprintf(path, sizeof path, "%s%s", name, row.extension);
+    if (KuvSpritePreload(path)) return;  // there: a picture decodes ahead, a movie does not
+  }
+}
+
 uint32_t AdvSpriteLoadUnlocked(const char* name, int32_t width, int32_t height, int32_t priority) {
   if (!KuvIsWorkThreadId()) return AdvSpriteLoad(name, width, height, priority);
   KuvRenderLockLeave();

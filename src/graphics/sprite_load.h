@@ -10,5 +10,8 @@
 uint32_t AdvSpriteLoad(const char* name, int32_t width, int32_t height, int32_t priority);
 // The same; on the work thread the render lock is left around the load.
 uint32_t AdvSpriteLoadUnlocked(const char* name, int32_t width, int32_t height, int32_t priority);
+// Starts decoding the file that AdvSpriteLoad(NAME) would load first on the platform's worker
+// threads, so that the load finds it ready; nothing for a colour name, a movie or during fast skip.
+void AdvSpritePreload(const char* name);
 // The game screen's size.
 void AdvScreenSize(int32_t* width, int32_t* height);

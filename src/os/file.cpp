@@ -402,13 +402,22 @@ bool read_own_file(const char* path, std::string* contents) {
   return read_and_close(fd, contents);
 }
 
+bool can_create_in_disk_folder(const std::string& disk) {
+  const int fd = open(disk.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  return faccessat(AT_FDCWD, disk.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool can_create_file(const char* path) {
   if (!path || !*path) return false;
   const std::string target = disk_path(path);
   struct stat st;
   if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-  const std::string folder = folder_of(target);
-  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK | X_OK) == 0;
+  return can_create_in_disk_folder(folder_of(target));
 }
 
 }  // namespace adv::os

@@ -87,5 +87,7 @@ bool read_own_file(const char* path, std::string* contents);
 // Whether a file could be created (or replaced) at PATH, as CreateFileA with CREATE_ALWAYS would
 // be: its folder exists and takes new files, and no folder stands in its place.
 bool can_create_file(const char* path);
+// The same test for a folder already in its on-disk form (see can_create_file_in).
+bool can_create_in_disk_folder(const std::string& disk_folder);
 
 }  // namespace adv::os

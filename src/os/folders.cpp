@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "os/config.h"
+#include "os/file.h"
 #include "os/path.h"
 #include "os/text.h"
 
@@ -112,15 +113,7 @@ int drive_type(const char* folder) {
 }
 
 bool can_create_file_in(const char* folder) {
-  if (!folder || !*folder) return false;
-  const std::string disk = disk_path(folder);
-  const int fd = open(disk.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    close(fd);
-    return true;
-  }
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-  return faccessat(AT_FDCWD, disk.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  return folder && *folder && can_create_in_disk_folder(disk_path(folder));
 }
 
 void set_save_folder(const char* path) {

@@ -89,6 +89,11 @@ enum {
     (renderer, width, height, priority))                                                           \
   X(KuvHandle, KuvSpriteLoad, (KuvHandle renderer, const char* path, int32_t priority),            \
     (renderer, path, priority))                                                                    \
+  /* starts reading and decoding the picture PATH on a worker thread, so that the next             \
+     KuvSpriteLoad of PATH takes it ready (a file whose time, size or inode changed in between is \
+     read again); 1 when the file is there (only PNG, JPEG and BMP files are decoded ahead, not  \
+     movies), 0 when not; logs nothing (the load reports) */                                      \
+  X(int32_t, KuvSpritePreload, (const char* path), (path))                                         \
   /* the fast-skip form: the information block of the file (or of width x height when path is 0), \
      no pixels decoded; the pixels read as transparent */                                          \
   X(KuvHandle, KuvSpriteInfoCreate, (const char* path, int32_t width, int32_t height, int32_t priority), \

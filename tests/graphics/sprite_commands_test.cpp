@@ -312,6 +312,38 @@ TEST_F(SpriteCommands, AsyncLoadCompletesWhenTheJobRuns) {
   EXPECT_TRUE(machine().log().has("sp_draw  7"));
 }
 
+// Loads decoded ahead on the renderer's workers complete one by one, in order, when their jobs
+// run, each with the picture its job names (a string variable changed before the job ran names
+// another file than the command saw).
+TEST_F(SpriteCommands, SeveralAsyncLoadsCompleteInOrderWithTheirOwnPictures) {
+  g_jobs.clear();
+  AdvSpriteLoadSetSubmit(KeepJob);
+  Program p = Script();
+  p.call("sp_load", 0, {p.file("BG"), imm(1), imm(0)});
+  p.call("sp_load", 0, {p.file("CH"), imm(2), imm(0)});
+  p.call("sp_load", 0, {advasm::strvar(3), imm(3), imm(0)});
+  p.call("sp_load", 0, {p.file("CH2"), imm(4), imm(0)});
+  p.end();
+  Start(p);
+  std::strcpy(ctx()->stringVariables[3], "BG");
+  machine().Run();
+  std::strcpy(ctx()->stringVariables[3], "CH2");  // before the job of layer 3 runs
+  ASSERT_EQ(g_jobs.size(), 4u);
+  const struct {
+    int layer, width;
+  } expected[] = {{1, 64}, {2, 20}, {3, 10}, {4, 10}};
+  for (size_t i = 0; i < g_jobs.size(); ++i) {
+    g_jobs[i].first(g_jobs[i].second);
+    for (size_t j = 0; j < std::size(expected); ++j)
+      EXPECT_EQ(ctx()->layers[expected[j].layer].lpImage->lFileNo != 0, j <= i) << "after job " << i;
+  }
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.layer);
+    EXPECT_EQ(KuvSpriteGetWidth(LayerSprite(e.layer)), e.width);
+  }
+  EXPECT_EQ(KuvGetPixel(LayerSprite(3), 0, 0), 0xFF00FF00u);
+}
+
 TEST_F(SpriteCommands, AFailedAsyncLoadLeavesTheLayerEmpty) {
   g_jobs.clear();
   AdvSpriteLoadSetSubmit(KeepJob);

@@ -300,7 +300,6 @@ TEST(Decoders, RandomBytesAreNoImage) {
   EXPECT_EQ(kuv::render::detect_image(noise.data(), noise.size()), kuv::render::ImageKind::Unknown);
 }
 
-
 TEST_F(ImageFileTest, LoadChoosesTheDecoderByContent) {
   std::vector<Fixture> all = fixtures();
   write_file(folder_ / "bg.pgd", all.back().file);   // a PNG named .pgd

@@ -67,6 +67,13 @@ inline void write_file(const std::filesystem::path& p, const std::vector<uint8_t
   std::fclose(f);
 }
 
+inline int channel_diff(uint32_t a, uint32_t b) {
+  int worst = 0;
+  for (int s = 0; s < 32; s += 8)
+    worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
+  return worst;
+}
+
 // Files through KuvFileCreate: a game folder of their own.
 class ImageFileTest : public RenderTest {
  protected:
@@ -85,12 +92,5 @@ class ImageFileTest : public RenderTest {
   std::filesystem::path folder_;
   std::string saved_;
 };
-
-inline int channel_diff(uint32_t a, uint32_t b) {
-  int worst = 0;
-  for (int s = 0; s < 32; s += 8)
-    worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
-  return worst;
-}
 
 }  // namespace render_test

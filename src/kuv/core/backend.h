@@ -26,7 +26,11 @@ class Backend {
     (void)frame;
     return false;
   }
+  // Shows the frame. The loop calls it only when the picture changed or take_redraw said so.
   virtual void present(const Framebuffer& frame) = 0;
+  // True (once) when the window must be shown again although the picture did not change: it was
+  // exposed, resized or switched to or from full screen.
+  virtual bool take_redraw() { return false; }
   // Waits until the next frame is due (the window at 60 frames a second or unlimited).
   virtual void pace(int frame_rate) = 0;
 

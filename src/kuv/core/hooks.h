@@ -5,11 +5,13 @@
 
 namespace kuv {
 
-// The composed picture of one frame: 0xAARRGGBB pixels, rows top-down, pitch = width.
+// The composed picture of one frame: 0xAARRGGBB pixels, rows top-down, pitch = width. VERSION
+// changes whenever the picture does: a frame of the same version shows what the last one showed.
 struct Framebuffer {
   const uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
+  uint64_t version = 0;
 };
 
 // render/: the screen of the given size; composes every shown sprite into the framebuffer.

@@ -47,6 +47,7 @@ const char kUsage[] =
     "  --text TEXT            what is typed into the next headless text field (repeatable)\n"
     "  --time \"YYYY-MM-DD hh:mm:ss\"  the local time at start\n"
     "  --box-font             draw every glyph as a filled cell\n"
+    "  --render-threads N     threads that draw a frame, 1..8 (default: the processors, at most 8)\n"
     "  --debug                debug mode: the debug views, and every log line on stderr\n"
     "  --debug-dump N         write the debug views to the log at frame N (repeatable)\n"
     "  --file PATH            what the next headless open or save dialog chooses (repeatable)\n"
@@ -112,6 +113,9 @@ bool apply_value(Options& o, const std::string& name, const std::string& value) 
   } else if (name == "time") {
     if (!valid_time_text(value)) return false;
     o.time = value;
+  } else if (name == "render-threads") {
+    if (!parse_int64(value.c_str(), 1, 8, &number)) return false;
+    o.render_threads = static_cast<int>(number);
   } else if (name == "debug-dump") {
     if (!parse_int64(value.c_str(), 1, INT64_MAX, &number)) return false;
     o.debug_dumps.push_back(number);
@@ -124,7 +128,7 @@ bool apply_value(Options& o, const std::string& name, const std::string& value) 
 bool takes_value(const std::string& name) {
   static const char* const names[] = {"frames", "input", "screenshot", "audio-out", "log",
                                       "log-level", "seed", "answer", "text", "time",
-                                      "debug-dump", "file"};
+                                      "render-threads", "debug-dump", "file"};
   for (const char* n : names)
     if (name == n) return true;
   return false;

@@ -24,6 +24,7 @@ struct Options {
   std::vector<std::string> texts;  // --text TEXT (repeatable): what headless text fields receive
   std::string time;             // --time "YYYY-MM-DD hh:mm:ss": local time
   bool box_font = false;        // --box-font: every glyph a filled cell
+  int render_threads = 0;       // --render-threads N: threads that draw a frame (0: from the processors)
   std::string game_folder;      // the folder named on the command line, else "."
   bool debug = false;           // --debug: debug mode, the debug views, every log line on stderr
   std::vector<int64_t> debug_dumps;  // --debug-dump N (repeatable): frames whose debug views are logged

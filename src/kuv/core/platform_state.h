@@ -22,6 +22,9 @@ struct PlatformState {
   int pow = 0;
   int cursor_hide_ms = 0;
   bool touch_enabled = false, touch_mode = false;
+  uint64_t presented_version = 0;  // the picture version the backend shows
+  bool presented_once = false;
+  uint64_t presents = 0;           // frames handed to the backend to show
 };
 
 PlatformState& platform();

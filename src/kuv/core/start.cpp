@@ -3,7 +3,7 @@
 // Each frame, on the main thread: the clock is refreshed, the backend's events become the input
 // words, window jobs of other threads run, the task callbacks run and the screen is composed
 // under the render lock, the frame is presented (and written when a --screenshot names it), and
-// the mixer advances.
+// the mixer advances. A frame whose picture did not change is not presented again.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -112,6 +112,18 @@ bool screenshot_due(int64_t frame) {
   return false;
 }
 
+// A frame whose picture did not change is not shown again (nothing is uploaded or presented),
+// unless the window asks for it.
+void present_if_changed(const Framebuffer& fb) {
+  PlatformState& s = platform();
+  const bool redraw = backend()->take_redraw();
+  if (s.presented_once && fb.version == s.presented_version && !redraw) return;
+  backend()->present(fb);
+  s.presented_version = fb.version;
+  s.presented_once = true;
+  ++s.presents;
+}
+
 // One frame; false once the platform is to end.
 void run_frame(int64_t frame) {
   PlatformState& s = platform();
@@ -133,7 +145,7 @@ void run_frame(int64_t frame) {
   }
   debug_views_frame(frame);
   frame_lock_leave();
-  backend()->present(fb);
+  if (compose) present_if_changed(fb);
   take_screenshots(frame, fb);
   audio_advance(clock_now_us());
   if (virtual_clock()) give_work_thread_a_turn();

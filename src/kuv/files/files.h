@@ -16,6 +16,16 @@ void files_stop();
 // when the name is refused (logged). Without a save folder set, the game folder's "save" is used.
 std::string files_write_path(const char* cp932_name);
 
+// While one lives, the file service logs nothing on this thread: for a lookup made ahead of the
+// one that reports.
+class FilesQuiet {
+ public:
+  FilesQuiet();
+  ~FilesQuiet();
+  FilesQuiet(const FilesQuiet&) = delete;
+  FilesQuiet& operator=(const FilesQuiet&) = delete;
+};
+
 // Every line the file service logs also goes here (for tests; null: none).
 void files_set_log_observer(std::function<void(int level, const std::string& line)> observer);
 

@@ -74,7 +74,15 @@ bool open_loose(const std::string& path, const std::string& cp932_name, FoundFil
 
 }  // namespace
 
+namespace {
+thread_local int g_quiet = 0;
+}  // namespace
+
+FilesQuiet::FilesQuiet() { ++g_quiet; }
+FilesQuiet::~FilesQuiet() { --g_quiet; }
+
 void files_log(int level, const std::string& line) {
+  if (g_quiet) return;
   KuvDebugPrintf(level, 0, "%s", line.c_str());
   std::lock_guard<std::mutex> lock(g_observer_mutex);
   if (g_observer) g_observer(level, line);

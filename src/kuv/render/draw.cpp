@@ -1,12 +1,12 @@
 // Where a sprite lands on the screen and how its pixels are drawn there.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "kuv/render/affine.h"
 #include "kuv/render/codec.h"
 #include "kuv/render/compose.h"
+#include "kuv/render/pixel_math.h"
 
 namespace kuv::render {
 
@@ -98,16 +98,6 @@ Placement place_sprite(Sprite& s, uint32_t now) {
 
 namespace {
 
-struct Premul {
-  uint32_t b, g, r, a;
-};
-
-inline Premul premultiply(uint32_t px) {
-  uint32_t a = px >> 24;
-  return {((px & 0xFF) * a + 127) / 255, (((px >> 8) & 0xFF) * a + 127) / 255,
-          (((px >> 16) & 0xFF) * a + 127) / 255, a};
-}
-
 // The sprite's texel at (x, y) of the source rectangle, transparent outside it or the pixels.
 inline uint32_t texel(const Sprite& s, const Placement& p, int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= p.rw || y >= p.rh) return 0;
@@ -155,31 +145,6 @@ void apply_option(Premul& c, uint32_t option) {
   }
 }
 
-inline uint32_t mul255(uint32_t a, uint32_t b) { return (a * b + 127) / 255; }
-
-void apply_colour(Premul& c, uint32_t colour) {
-  uint32_t ca = colour >> 24;
-  c.b = mul255(mul255(c.b, colour & 0xFF), ca);
-  c.g = mul255(mul255(c.g, (colour >> 8) & 0xFF), ca);
-  c.r = mul255(mul255(c.r, (colour >> 16) & 0xFF), ca);
-  c.a = mul255(c.a, ca);
-}
-
-inline uint32_t blend_channel(uint32_t d, uint32_t s, uint32_t a, int32_t mode) {
-  switch (mode) {
-    case KUV_BLEND_ADD: return std::min(255u, d + s);
-    case KUV_BLEND_SUBTRACT: return d > s ? d - s : 0;
-    case KUV_BLEND_MULTIPLY: return mul255(d, s + 255 - a);
-    case KUV_BLEND_SCREEN: return d + s - mul255(d, s);
-    default: return std::min(255u, s + mul255(d, 255 - a));
-  }
-}
-
-inline uint32_t blend_pixel(uint32_t d, const Premul& c, int32_t mode) {
-  return 0xFF000000u | (blend_channel((d >> 16) & 0xFF, c.r, c.a, mode) << 16) |
-         (blend_channel((d >> 8) & 0xFF, c.g, c.a, mode) << 8) | blend_channel(d & 0xFF, c.b, c.a, mode);
-}
-
 // Straight-alpha over onto a picture that has its own alpha.
 inline uint32_t over_pixel(uint32_t d, const Premul& c) {
   Premul dp = premultiply(d);
@@ -189,114 +154,6 @@ inline uint32_t over_pixel(uint32_t d, const Premul& c) {
   uint32_t r = c.r + mul255(dp.r, ia), g = c.g + mul255(dp.g, ia), b = c.b + mul255(dp.b, ia);
   auto un = [a](uint32_t v) { return std::min(255u, (v * 255 + a / 2) / a); };
   return (a << 24) | (un(r) << 16) | (un(g) << 8) | un(b);
-}
-
-// The columns [x_begin, x_end) of row y whose rectangle-local point lies within [lo, hi) on both
-// axes (a little wider than the rectangle, for the filter's edge).
-bool row_span(const Placement& p, const Box& area, int32_t y, double lo_x, double hi_x, double lo_y, double hi_y,
-              int32_t& x_begin, int32_t& x_end) {
-  double xa = area.x0, xb = area.x1;
-  double fy = y + 0.5;
-  auto limit = [&](double slope, double start, double lo, double hi) {
-    // start + slope * (x + 0.5) in [lo, hi)
-    if (slope == 0) {
-      if (start + 0 < lo || start >= hi) xb = xa;
-      return;
-    }
-    double t0 = (lo - start) / slope - 0.5, t1 = (hi - start) / slope - 0.5;
-    if (t0 > t1) std::swap(t0, t1);
-    xa = std::max(xa, std::floor(t0));
-    xb = std::min(xb, std::ceil(t1) + 1);
-  };
-  limit(p.a, p.b * fy + p.c, lo_x, hi_x);
-  limit(p.d, p.e * fy + p.f, lo_y, hi_y);
-  if (xb <= xa) return false;
-  x_begin = static_cast<int32_t>(xa);
-  x_end = static_cast<int32_t>(xb);
-  return true;
-}
-
-// Bilinear mix of four opaque pixels with weights wx, wy of 0..255 (of the right and lower ones),
-// in 16-bit lanes: rows first, then the columns, each rounded to 8 bits.
-inline uint32_t bilinear_opaque(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx, uint32_t wy) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t00)),
-                                                           _mm_cvtsi32_si128(static_cast<int>(t10))), zero);
-  const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t01)),
-                                                              _mm_cvtsi32_si128(static_cast<int>(t11))), zero);
-  const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(static_cast<short>(256 - wx)), _mm_set1_epi16(static_cast<short>(wx)));
-  __m128i a = _mm_mullo_epi16(top, w), b = _mm_mullo_epi16(bottom, w);
-  a = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(a, _mm_srli_si128(a, 8)), _mm_set1_epi16(128)), 8);
-  b = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(b, _mm_srli_si128(b, 8)), _mm_set1_epi16(128)), 8);
-  __m128i v = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(static_cast<short>(256 - wy))),
-                            _mm_mullo_epi16(b, _mm_set1_epi16(static_cast<short>(wy))));
-  v = _mm_srli_epi16(_mm_add_epi16(v, _mm_set1_epi16(128)), 8);
-  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, zero))) | 0xFF000000u;
-}
-
-// The common sampled case: plain alpha blending, no filter option, wave or mosaic, onto the
-// opaque frame. Walks only the part of each row the sprite covers, steps the local point in fixed
-// point (32 fraction bits) by adding, and reads texels directly when all four lie on the pixels.
-void draw_affine(uint32_t* frame, int32_t width, const Box& area, const Sprite& s, const Placement& p) {
-  // The part of the rectangle that lies on the pixels, in rectangle-local texels.
-  const int32_t u0 = std::max(0, -p.left), u1 = std::min(p.rw, s.width - p.left);
-  const int32_t v0 = std::max(0, -p.top), v1 = std::min(p.rh, s.height - p.top);
-  if (u1 <= u0 || v1 <= v0) return;
-  const uint32_t* px = s.pixels.data();
-  const int64_t stride = s.width;
-  const int64_t origin = int64_t{p.top} * stride + p.left;
-  const bool plain = p.colour == 0xFFFFFFFFu;
-  auto fetch = [&](int32_t u, int32_t v) -> uint32_t {
-    if (u < u0 || v < v0 || u >= u1 || v >= v1) return 0;
-    return px[origin + int64_t{v} * stride + u];
-  };
-  constexpr double kOne = 4294967296.0;
-  constexpr int64_t kHalf = int64_t{1} << 31;
-  const int64_t step_x = static_cast<int64_t>(p.a * kOne), step_y = static_cast<int64_t>(p.d * kOne);
-  for (int32_t y = area.y0; y < area.y1; ++y) {
-    int32_t xs, xe;
-    if (!row_span(p, area, y, u0 - 1.0, u1 + 1.0, v0 - 1.0, v1 + 1.0, xs, xe)) continue;
-    uint32_t* row = frame + static_cast<size_t>(y) * width;
-    const double fy = y + 0.5;
-    int64_t lx = static_cast<int64_t>(std::floor((p.a * (xs + 0.5) + p.b * fy + p.c) * kOne));
-    int64_t ly = static_cast<int64_t>(std::floor((p.d * (xs + 0.5) + p.e * fy + p.f) * kOne));
-    for (int32_t x = xs; x < xe; ++x, lx += step_x, ly += step_y) {
-      Premul c;
-      if (p.exact) {
-        c = premultiply(fetch(static_cast<int32_t>(lx >> 32), static_cast<int32_t>(ly >> 32)));
-      } else {
-        const int64_t fx = lx - kHalf, gy = ly - kHalf;  // texel centres sit at .5
-        const int32_t x0 = static_cast<int32_t>(fx >> 32), y0 = static_cast<int32_t>(gy >> 32);
-        const uint32_t wx = static_cast<uint32_t>(fx >> 24) & 0xFF, wy = static_cast<uint32_t>(gy >> 24) & 0xFF;
-        uint32_t t00, t10, t01, t11;
-        if (x0 >= u0 && y0 >= v0 && x0 + 1 < u1 && y0 + 1 < v1) {
-          const uint32_t* q = px + origin + int64_t{y0} * stride + x0;
-          t00 = q[0], t10 = q[1], t01 = q[stride], t11 = q[stride + 1];
-        } else {
-          t00 = fetch(x0, y0), t10 = fetch(x0 + 1, y0), t01 = fetch(x0, y0 + 1), t11 = fetch(x0 + 1, y0 + 1);
-        }
-        const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
-        if ((t00 & t10 & t01 & t11) >> 24 == 0xFF) {
-          // All opaque: interpolate the colours as they are, all channels at once.
-          if (plain) {
-            row[x] = bilinear_opaque(t00, t10, t01, t11, wx, wy);
-            continue;
-          }
-          uint32_t v = bilinear_opaque(t00, t10, t01, t11, wx, wy);
-          c = {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, 255};
-        } else {
-          Premul t[4] = {premultiply(t00), premultiply(t10), premultiply(t01), premultiply(t11)};
-          const uint32_t w[4] = {w00, w10, w01, w11};
-          uint32_t b = 0, g = 0, r = 0, a = 0;
-          for (int i = 0; i < 4; ++i) b += t[i].b * w[i], g += t[i].g * w[i], r += t[i].r * w[i], a += t[i].a * w[i];
-          c = {(b + 32768) >> 16, (g + 32768) >> 16, (r + 32768) >> 16, (a + 32768) >> 16};
-        }
-      }
-      if (c.a == 0) continue;
-      if (!plain) apply_colour(c, p.colour);
-      row[x] = c.a == 255 ? (0xFF000000u | (c.r << 16) | (c.g << 8) | c.b) : blend_pixel(row[x], c, KUV_BLEND_ALPHA);
-    }
-  }
 }
 
 template <bool kOnto>

@@ -8,6 +8,8 @@
 
 #include "kuv/core/hooks.h"
 #include "kuv/render/compose.h"
+#include "kuv/render/preload.h"
+#include "kuv/render/workers.h"
 
 namespace kuv::render {
 
@@ -17,6 +19,10 @@ extern int32_t g_screen_height;
 namespace {
 
 constexpr int32_t kTile = 64;
+// Shared among the threads, a frame is drawn in bands of this many rows; a frame with fewer
+// changed pixels than kShareArea is drawn by the frame thread alone.
+constexpr int32_t kBand = 16;
+constexpr int64_t kShareArea = 256 * 256;
 
 struct Item {
   KuvHandle handle;
@@ -57,7 +63,10 @@ void collect(Screen& sc, uint32_t now) {
   sprites().for_each([&](KuvHandle h, Sprite& s) {
     Placement p = place_sprite(s, now);
     p.box = intersect(p.box, screen_box());
-    if (p.visible && !p.box.empty()) sc.items.push_back({h, &s, p});
+    if (!p.visible || p.box.empty()) return;
+    // Known before the bands are drawn, so the threads only read the sprite.
+    if (p.simple && p.colour == 0xFFFFFFFFu) sprite_is_opaque(s);
+    sc.items.push_back({h, &s, p});
   });
   std::sort(sc.items.begin(), sc.items.end(), [](const Item& a, const Item& b) {
     int32_t pa = info_int(*a.sprite, KUV_INFO_PRIORITY), pb = info_int(*b.sprite, KUV_INFO_PRIORITY);
@@ -154,11 +163,11 @@ void draw_range(Screen& sc, const Box& area, size_t begin, size_t end) {
   }
 }
 
-// Shifts each row of the scene by the screen wave (edges repeat the last pixel).
-void wave_rows(Screen& sc, float amplitude, float phase, float frequency) {
+// Shifts rows [y0, y1) of the scene by the screen wave (edges repeat the last pixel).
+void wave_rows(Screen& sc, int32_t y0, int32_t y1, float amplitude, float phase, float frequency) {
   std::vector<uint32_t> row(g_screen_width);
   const float step = 2 * 3.14159265f * frequency / std::max(1, g_screen_height);
-  for (int32_t y = 0; y < g_screen_height; ++y) {
+  for (int32_t y = y0; y < y1; ++y) {
     int32_t shift = static_cast<int32_t>(std::lround(amplitude * std::sin(phase + step * (y + 0.5f))));
     if (shift == 0) continue;
     uint32_t* line = sc.scene.data() + static_cast<size_t>(y) * g_screen_width;
@@ -166,6 +175,41 @@ void wave_rows(Screen& sc, float amplitude, float phase, float frequency) {
     for (int32_t x = 0; x < g_screen_width; ++x)
       line[x] = row[std::clamp(x - shift, 0, g_screen_width - 1)];
   }
+}
+
+int64_t area_of(const std::vector<Box>& areas) {
+  int64_t n = 0;
+  for (const Box& b : areas) n += int64_t{b.x1 - b.x0} * (b.y1 - b.y0);
+  return n;
+}
+
+// The areas cut into bands of at most kBand rows.
+std::vector<Box> bands_of(const std::vector<Box>& areas) {
+  std::vector<Box> bands;
+  for (const Box& a : areas)
+    for (int32_t y = a.y0; y < a.y1; y += kBand) bands.push_back({a.x0, y, a.x1, std::min(a.y1, y + kBand)});
+  return bands;
+}
+
+// Draws items [begin, end) into the areas. Every pixel comes out the same however the areas are
+// cut, so the threads share the bands of a large change and the frame thread draws a small one.
+void draw_areas(Screen& sc, const std::vector<Box>& areas, size_t begin, size_t end) {
+  if (workers_count() == 1 || area_of(areas) < kShareArea) {
+    for (const Box& area : areas) draw_range(sc, area, begin, end);
+    return;
+  }
+  const std::vector<Box> bands = bands_of(areas);
+  workers_for(static_cast<int>(bands.size()), [&](int i) { draw_range(sc, bands[i], begin, end); });
+}
+
+void wave_screen(Screen& sc, float amplitude, float phase, float frequency) {
+  if (workers_count() == 1) {
+    wave_rows(sc, 0, g_screen_height, amplitude, phase, frequency);
+    return;
+  }
+  workers_for((g_screen_height + kBand - 1) / kBand, [&](int i) {
+    wave_rows(sc, i * kBand, std::min(g_screen_height, (i + 1) * kBand), amplitude, phase, frequency);
+  });
 }
 
 int32_t tile_columns() { return (g_screen_width + kTile - 1) / kTile; }
@@ -198,13 +242,13 @@ void compose_scene(Screen& sc, uint32_t now) {
     while (split < sc.items.size() &&
            info_int(*sc.items[split].sprite, KUV_INFO_PRIORITY) >= raster.threshold)
       ++split;
-    draw_range(sc, screen_box(), 0, split);
-    wave_rows(sc, amplitude, wave_phase(raster.wave, now), raster.wave.frequency);
-    draw_range(sc, screen_box(), split, sc.items.size());
+    draw_areas(sc, {screen_box()}, 0, split);
+    wave_screen(sc, amplitude, wave_phase(raster.wave, now), raster.wave.frequency);
+    draw_areas(sc, {screen_box()}, split, sc.items.size());
     return;
   }
   if (!find_damage(sc)) return;
-  for (const Box& area : damage_rects(sc)) draw_range(sc, area, 0, sc.items.size());
+  draw_areas(sc, damage_rects(sc), 0, sc.items.size());
 }
 
 }  // namespace
@@ -242,6 +286,7 @@ void render_start(int width, int height) {
   sc.showing_output = false;
   sc.tiles.clear();
   record_changes(sc, true);
+  workers_start(workers_wanted());
 }
 
 Framebuffer render_compose() {
@@ -260,13 +305,13 @@ Framebuffer render_compose() {
     blend_effect(effect, progress, sc.scene.data(), sc.output.data(), g_screen_width, g_screen_height);
     sc.showing_output = true;
     record_changes(sc, true);
-    return {sc.output.data(), g_screen_width, g_screen_height};
+    return {sc.output.data(), g_screen_width, g_screen_height, g_frame_version};
   }
   effect.running = false;
   effect.from.clear();
   record_changes(sc, sc.showing_output);  // back from a transition's output: all of it changed
   sc.showing_output = false;
-  return {sc.scene.data(), g_screen_width, g_screen_height};
+  return {sc.scene.data(), g_screen_width, g_screen_height, g_frame_version};
 }
 
 void render_advance() {
@@ -280,6 +325,8 @@ void render_stop() {
   StoreLock lock(store_mutex());
   Screen& sc = screen();
   sc = Screen{};
+  workers_stop();
+  preload_stop();
   sprites().clear();
   screen_effect() = ScreenEffect{};
   screen_raster() = ScreenRaster{};

@@ -10,6 +10,7 @@
 
 #include "kuv/files/files.h"
 #include "kuv/render/codec.h"
+#include "kuv/render/preload.h"
 #include "kuv/render/store.h"
 #include "os/file.h"
 #include "platform/file.h"
@@ -59,6 +60,31 @@ bool read_file(const char* name, std::vector<uint8_t>& out) {
   return false;
 }
 
+// The picture of PATH: preloaded, else read and decoded now. Logs as a load does.
+bool read_and_decode(const char* path, bool header_only, Image& image) {
+  std::string error;
+  Preloaded ready;
+  if (preload_take(path, ready)) {
+    if (!ready.read) {
+      KuvDebugPrintf(KUV_LOG_ERROR, 0, "image read error [%s]", path);
+      return false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(g_pool_mutex);
+      std::memcpy(g_last_head, ready.head, kHeadBytes);
+    }
+    image = std::move(ready.image);
+    error = std::move(ready.error);
+    if (ready.decoded) return true;
+  } else {
+    std::vector<uint8_t> data;
+    if (!read_file(path, data)) return false;
+    if (decode_image(data.data(), data.size(), header_only, image, error)) return true;
+  }
+  KuvDebugPrintf(KUV_LOG_ERROR, 0, "image load error [%s]: %s", path, error.c_str());
+  return false;
+}
+
 // "#AARRGGBB": a filled sprite of the screen's size.
 bool colour_name(const char* name, uint32_t& colour) {
   if (!name || name[0] != '#') return false;
@@ -79,14 +105,8 @@ KuvHandle load(const char* path, int32_t priority, bool info_only) {
     }
     return h;
   }
-  std::vector<uint8_t> data;
-  if (!read_file(path, data)) return 0;
   Image image;
-  std::string error;
-  if (!decode_image(data.data(), data.size(), info_only, image, error)) {
-    KuvDebugPrintf(KUV_LOG_ERROR, 0, "image load error [%s]: %s", path, error.c_str());
-    return 0;
-  }
+  if (!read_and_decode(path, info_only, image)) return 0;
   KuvHandle h = sprite_adopt(std::move(image.pixels), image.width, image.height, priority, info_only);
   if (h && image.cell_width > 0) {
     StoreLock lock(store_mutex());
@@ -154,6 +174,8 @@ extern "C" {
 
 KuvHandle KuvSpriteLoad(KuvHandle, const char* path, int32_t priority) { return load(path, priority, false); }
 
+int32_t KuvSpritePreload(const char* path) { return path && path[0] != '#' && preload_start(path) ? 1 : 0; }
+
 KuvHandle KuvSpriteInfoCreate(const char* path, int32_t width, int32_t height, int32_t priority) {
   if (!path) return sprite_create(width, height, priority, true);
   return load(path, priority, true);
@@ -168,14 +190,8 @@ int32_t KuvSpriteSaveTextureToPng24File(KuvHandle sprite, const char* path) {
 // Replaces the sprite's pixels with the picture (top-left aligned, clipped; the rest transparent).
 int32_t KuvSpriteLoadTextureToFile(KuvHandle sprite, const char* path) {
   if (!path) return 0;
-  std::vector<uint8_t> data;
-  if (!read_file(path, data)) return 0;
   Image image;
-  std::string error;
-  if (!decode_image(data.data(), data.size(), false, image, error)) {
-    KuvDebugPrintf(KUV_LOG_ERROR, 0, "image load error [%s]: %s", path, error.c_str());
-    return 0;
-  }
+  if (!read_and_decode(path, false, image)) return 0;
   return with_sprite(sprite, 0, [&](Sprite& s) {
     uint32_t* px = sprite_pixels(s);
     std::fill(px, px + size_t(s.width) * s.height, 0u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "kuv/backend/sdl/window_parts.h"
 #include "kuv/core/log.h"
 #include "kuv/core/options.h"
 #include "kuv/debug/debug_panel.h"
@@ -72,12 +73,7 @@ bool SdlDebugWindow::open() {
 
 void SdlDebugWindow::close() {
   if (window_) debug_panel_detach();
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
-  window_ = nullptr;
+  destroy_window_parts(window_, renderer_, texture_);
   id_ = 0;
   version_ = 0;
   shown_ = false;

@@ -8,6 +8,7 @@
 
 #include "kuv/backend/sdl/debug_window.h"
 #include "kuv/backend/sdl/letterbox.h"
+#include "kuv/backend/sdl/window_parts.h"
 #include "kuv/core/backend.h"
 #include "kuv/core/log.h"
 #include "kuv/input/input.h"
@@ -72,16 +73,21 @@ class SdlBackend : public Backend {
       y = params.window_y;
     }
     window_ = SDL_CreateWindow("", x, y, w, h, flags);
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_)
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   game_w_, game_h_);
+    // Tear-free where the driver offers vertical sync; the frame timer paces the frames either way.
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (window_ && !renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    SDL_RendererInfo info{};
+    vsync_ = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
+    vsync_on_ = vsync_;
+    if (renderer_) make_texture();
     if (!texture_) {
       log_line(0, std::string("window: cannot open the window: ") + SDL_GetError());
       stop();
       return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The picture is scaled smoothly into a window of another size (a texture takes its scale
+    // mode when it is made: a hint set afterwards would not reach it).
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
     last_frame_ = std::chrono::steady_clock::now();
     last_motion_ms_ = SDL_GetTicks();
     touch_set_device(SDL_GetNumTouchDevices() > 0);
@@ -93,12 +99,7 @@ class SdlBackend : public Backend {
     debug_window_.reset();
     if (cursor_) SDL_FreeCursor(cursor_);
     cursor_ = nullptr;
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    window_ = nullptr;
+    destroy_window_parts(window_, renderer_, texture_);
     if (video_) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
       // The last user of SDL also lets it free what it keeps besides (its D-Bus link).
@@ -112,7 +113,8 @@ class SdlBackend : public Backend {
   bool pump_events(int64_t) override {
     bool go_on = true;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    SDL_PumpEvents();
+    while (next_event_of_frame(&e)) {
       if (debug_window_ && debug_window_->handle(e)) continue;
       switch (e.type) {
         case SDL_QUIT: go_on = false; break;
@@ -146,7 +148,10 @@ class SdlBackend : public Backend {
           input_post(ev);
           break;
         }
+        case SDL_RENDER_DEVICE_RESET: lost_ = true; redraw_ = true; break;
+        case SDL_RENDER_TARGETS_RESET: redraw_ = true; break;
         case SDL_WINDOWEVENT:
+          if (shows_again(e.window.event)) redraw_ = true;
           if (e.window.event == SDL_WINDOWEVENT_LEAVE) {
             InputEvent ev;
             ev.kind = InputEvent::Leave;
@@ -172,17 +177,36 @@ class SdlBackend : public Backend {
 
   void present(const Framebuffer& frame) override {
     if (!renderer_) return;
-    if (frame.pixels && frame.width == game_w_ && frame.height == game_h_)
+    if (lost_) {
+      make_texture();
+      lost_ = false;
+      uploaded_ = false;
+    }
+    const bool fits = frame.pixels && frame.width == game_w_ && frame.height == game_h_;
+    if (fits && (!uploaded_ || frame.version != uploaded_version_)) {
       SDL_UpdateTexture(texture_, nullptr, frame.pixels, game_w_ * 4);
+      uploaded_ = true;
+      uploaded_version_ = frame.version;
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect dst = picture_rect();
     if (frame.pixels) SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
     SDL_RenderPresent(renderer_);
-    if (debug_window_) debug_window_->present();
+  }
+
+  bool take_redraw() override {
+    const bool redraw = redraw_;
+    redraw_ = false;
+    return redraw;
   }
 
   void pace(int frame_rate) override {
+    // The debug panel follows every frame, also one whose game picture was not presented.
+    if (debug_window_) debug_window_->present();
+    // Unlimited frames (skipping) do not wait for the display.
+    if (vsync_ && vsync_on_ != (frame_rate > 0) && SDL_RenderSetVSync(renderer_, frame_rate > 0 ? 1 : 0) == 0)
+      vsync_on_ = frame_rate > 0;
     const auto now = std::chrono::steady_clock::now();
     if (frame_rate > 0) {
       const auto period = std::chrono::microseconds(1000000 / frame_rate);
@@ -206,6 +230,7 @@ class SdlBackend : public Backend {
       return false;
     }
     full_screen_ = on;
+    redraw_ = true;
     return true;
   }
 
@@ -264,6 +289,45 @@ class SdlBackend : public Backend {
   void* native_window() override { return window_; }
 
  private:
+  // Window events after which the picture must be shown again although it did not change.
+  static bool shows_again(Uint8 event) {
+    switch (event) {
+      case SDL_WINDOWEVENT_SHOWN: case SDL_WINDOWEVENT_EXPOSED: case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED: case SDL_WINDOWEVENT_MAXIMIZED: case SDL_WINDOWEVENT_RESTORED:
+        return true;
+      default: return false;
+    }
+  }
+
+  void make_texture() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, game_w_, game_h_);
+  }
+
+  // Takes the next event of this frame. Typed text and the keys pressed between it (Tab, Enter,
+  // Backspace, ...) reach the frame as words and a text queue that lose their order, and a word
+  // holds one press of a key: a frame takes text or such keys, not one after the other, and a key
+  // or button once; the rest waits for the next frame.
+  bool next_event_of_frame(SDL_Event* e) {
+    if (SDL_PeepEvents(e, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) {
+      took_text_ = false;
+      took_presses_ = 0;
+      return false;
+    }
+    const bool text = e->type == SDL_TEXTINPUT;
+    const uint32_t press = e->type == SDL_KEYDOWN && !e->key.repeat ? key_bit(e->key.keysym.sym)
+                           : e->type == SDL_MOUSEBUTTONDOWN        ? button_bit(e->button.button)
+                                                                   : 0;
+    if ((text && took_presses_) || (press && (took_text_ || (took_presses_ & press)))) {
+      took_text_ = false;
+      took_presses_ = 0;
+      return false;
+    }
+    took_text_ = took_text_ || text;
+    took_presses_ |= press;
+    return SDL_PeepEvents(e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+  }
+
   // Whether a window at (x, y) of w x h lies whole on the primary display (a stored position of a
   // display that is gone is not used).
   static bool on_desktop(int x, int y, int w, int h) {
@@ -357,11 +421,19 @@ class SdlBackend : public Backend {
   int game_w_ = 0, game_h_ = 0;
   bool full_screen_ = false;
   int held_count_[32] = {};
+  bool took_text_ = false;      // this frame's events so far: typed text,
+  uint32_t took_presses_ = 0;   // and the keys and buttons pressed
   std::chrono::steady_clock::time_point last_frame_;
   SDL_Cursor* cursor_ = nullptr;  // the image cursor in use, null for the system arrow
   uint32_t hide_after_ms_ = 0;
   uint32_t last_motion_ms_ = 0;
   bool cursor_hidden_ = false;
+  bool vsync_ = false;     // the renderer presents with vertical sync
+  bool vsync_on_ = false;  // and it is switched on (off while frames are unlimited)
+  bool redraw_ = true;     // show the picture again at the next frame
+  bool lost_ = false;      // the renderer lost its textures
+  bool uploaded_ = false;  // the texture holds the picture of uploaded_version_
+  uint64_t uploaded_version_ = 0;
   std::unique_ptr<SdlDebugWindow> debug_window_;
 };
 
