@@ -14,6 +14,7 @@
 #include "platform/render.h"
 #include "save/save_buffer.h"
 #include "save/save_folder.h"
+#include "script/script_load.h"
 #include "support/engine_machine.h"
 #include "text/markup.h"
 #include "text/text_window.h"
@@ -37,14 +38,8 @@ inline advasm::Program SnapshotStory() {
 class SnapshotMachine {
  public:
   SnapshotMachine() {
-    kuv::text_reset_state();
-    kuv::text_use_box_font(true);
     kuv::clock_start(true);
-    kuv::clock_begin_frame(frame_);
-    AdvTextLayoutGet() = AdvTextLayout{0, 0, 0, 0, 0, 1};
-    AdvTextRevealModeGet() = AdvTextRevealMode{0, 1, 0};
-    AdvGlyphRectList().clear();
-    AdvGlyphRectDoneList().clear();
+    ResetStatics();
     std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", ScratchFolder().c_str());
     static const advasm::CompiledFiles files = SnapshotStory().build();
     machine_ = std::make_unique<advtest::ScriptMachine>(files);
@@ -74,6 +69,18 @@ class SnapshotMachine {
   SnapshotMachine& operator=(const SnapshotMachine&) = delete;
 
   bool ok() const { return ok_; }
+  // Back to the state a new machine starts in, without making a new one: the engine reset as a
+  // load resets it, the memories a reset keeps cleared, the text settings and the clock back.
+  void Reset() {
+    AdvContext* c = ctx();
+    AdvScriptReset(c);
+    std::memset(c->tempMemory, 0, sizeof c->tempMemory);
+    std::memset(c->systemMemory, 0, sizeof c->systemMemory);
+    AdvSystemTables& t = machine_->data()->tables;
+    std::memset(t.lpReadFlags, 0, t.dwReadFlagsSize);
+    c->saveBuffer.lLoadAfter = -1;
+    ResetStatics();
+  }
   AdvContext* ctx() { return machine_->ctx(); }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -83,6 +90,17 @@ class SnapshotMachine {
   }
 
  private:
+  void ResetStatics() {
+    kuv::text_reset_state();
+    kuv::text_use_box_font(true);
+    frame_ = 1;
+    kuv::clock_begin_frame(frame_);
+    AdvTextLayoutGet() = AdvTextLayout{0, 0, 0, 0, 0, 1};
+    AdvTextRevealModeGet() = AdvTextRevealMode{0, 1, 0};
+    AdvGlyphRectList().clear();
+    AdvGlyphRectDoneList().clear();
+  }
+
   std::unique_ptr<advtest::ScriptMachine> machine_;
   int64_t frame_ = 1;
   bool ok_ = false;

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "advasm/program.h"
 #include "advasm/source.h"
 #include "anim/ani_builder.h"
+#include "command_stream.h"
 #include "core/access_data.h"
 #include "core/system_data.h"
 #include "files/zip_builder.h"
@@ -398,6 +400,90 @@ void SnapshotSeeds() {
   if (n == 0) std::fprintf(stderr, "fuzz_make_seeds: no snapshot seed (the story took no save point)\n");
 }
 
+// ---- command streams ----------------------------------------------------------------------
+
+// Scenes in calls: pictures placed, moved, turned and linked, actions, the message window, buttons,
+// sound, a save and a load, and the values at the 32-bit edges that once overflowed.
+struct SeedCall {
+  const char* name;
+  std::vector<int32_t> args;
+};
+const std::vector<std::vector<SeedCall>> kStreams = {
+    {{"sp_set", {1, 1, 10, 2}}, {"run", {}}, {"sp_set_ex", {1, 2, 2147483600, 0, 0}}, {"sp_set_offset", {2, 100, 0}},
+     {"sp_set_rotate", {1, 30, 0, 0}}, {"sp_set_child", {1, 2, 0, 0, 0}}, {"run", {}}},
+    {{"sp_set", {1, 1, 10, 2}}, {"action_straight", {0, 1, 100, 50, 0, 500}}, {"action_rotate", {0, 1, 360, 0, 0, 500}},
+     {"action_run", {-1, 0}}, {"sp_set_offset", {1, INT32_MAX, 0}}},
+    {{"text_init", {24, 16, 20, 280, 100, 16, 0, 0}}, {"text", {0x0FFFFFFF, 0x0FFFFFFF, 0x10000003, 0}},
+     {"text_w", {0x0FFFFFFF, 0x10000000, 0x10000002, 100}}, {"save_point", {0}}, {"save", {0, 0}}, {"load", {0}}},
+    {{"btn_init", {1, 0x0FFFFFFF, 0x0FFFFFFF}}, {"btn_set", {1, 0, 1, 0, 0, 0, 0}}, {"btn_set", {1, 1, 1, 40, 40, 0, 0}},
+     {"run", {}}},
+    {{"bgm_play", {0, 1, 1, 0, 0, 0, 0}}, {"bgm_set_volume_users", {0, INT32_MIN, 0}},
+     {"set_voice_info", {0, 0x0FFFFFFF, 100, 1}}, {"set_voice_ex_volume", {0, INT32_MAX, 1}}},
+    {{"face_init", {0, 1, 0, 0, INT32_MAX}}, {"select_set_offset", {0, INT32_MAX}}, {"voice_autopan_initialize", {INT32_MAX}},
+     {"text_time_task_create", {0x0FFFFFFF, 10, 10, INT32_MAX, INT32_MAX}}, {"set_priority", {INT32_MAX / 134}},
+     {"sp_set", {1, 1, 10, 2}}, {"run", {}}},
+};
+
+// Streams of calls of any command with values of the palette, from a fixed seed.
+std::vector<uint8_t> RandomStream(uint32_t seed, int calls) {
+  std::vector<uint8_t> out;
+  uint32_t x = seed * 2654435761u + 1;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (int i = 0; i < calls; ++i) {
+    const AdvCommandInfo& command = kAdvCommandTable[next() % kAdvCommandCount];
+    std::vector<int32_t> args(next() % 6);
+    for (int32_t& v : args) v = next() % 3 ? 1 : fuzz::kPalette[next() % fuzz::kPaletteSize];
+    fuzz::EncodeCall(out, command.name, args, static_cast<int>(next() % 3));
+  }
+  return out;
+}
+
+void CommandSeeds() {
+  int n = 0;
+  for (const auto& stream : kStreams) {
+    std::vector<uint8_t> bytes;
+    for (const SeedCall& call : stream) fuzz::EncodeCall(bytes, call.name, call.args);
+    Put("commands", "scene" + std::to_string(n++), bytes);
+  }
+  for (uint32_t seed = 1; seed <= 16; ++seed) Put("commands", "random" + std::to_string(seed), RandomStream(seed, 24));
+}
+
+// The same random calls as compiled scripts for the script target: each call, then a frame.
+void CommandScriptSeeds() {
+  const std::string marker = "\n--adv-fuzz-part--\n";
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    advasm::Program p;
+    p.file("SWEEP");
+    p.text("sweep<br>text");
+    uint32_t x = seed * 40503u + 7;
+    for (int i = 0; i < 24; ++i) {
+      x = x * 1103515245u + 12345u;
+      const AdvCommandInfo& command = kAdvCommandTable[(x >> 8) % kAdvCommandCount];
+      if (std::strcmp(command.name, "sleep") == 0) continue;
+      std::vector<advasm::Operand> args;
+      for (uint32_t k = 0, count = (x >> 4) % 6; k < count; ++k) {
+        x = x * 1103515245u + 12345u;
+        args.push_back(advasm::imm((x >> 9) % 3 ? 1 : fuzz::kPalette[(x >> 12) % fuzz::kPaletteSize]));
+      }
+      p.call(command.name, 1, std::span<const advasm::Operand>(args));
+      p.call("wait_frame", 0);
+    }
+    p.end();
+    try {
+      const advasm::CompiledFiles f = p.build();
+      const Bytes sep = Text(marker);
+      Put("script", "calls" + std::to_string(seed), Cat({f.script, sep, f.file, sep, f.text, sep, f.mem, sep, f.point}));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "fuzz_make_seeds: command script seed %u skipped: %s\n", seed, e.what());
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -422,5 +508,7 @@ int main(int argc, char** argv) {
   ImageSeeds();
   WavSeeds();
   SnapshotSeeds();
+  CommandSeeds();
+  CommandScriptSeeds();
   return 0;
 }

@@ -1,63 +1,50 @@
 // The compiled script: Script.src and its four tables from one input, loaded by the engine's own
-// first frame through the platform's files, then interpreted headless for 200 frames with clicks
-// and keys. The input holds the five files in the order Script.src, File.dat, Text.dat, Mem.dat,
-// Point.dat, separated by the marker below; a missing part is an empty file.
+// first frame through the platform's files, then interpreted headless with clicks and keys. The
+// input holds the five files in the order Script.src, File.dat, Text.dat, Mem.dat, Point.dat,
+// separated by the marker below; a missing part is an empty file.
 //
-// A script may loop without ever yielding (a jump to itself runs on the interpreter's fast path,
-// which nothing outside can stop). Such a run is not a reader fault, so a watchdog ends it after
-// a time budget: it asks the platform to end and fills the code with words that are no
-// instruction, so that the interpreter runs off its end and the frame returns.
+// The platform and the engine task live for the whole process (fuzz/engine_harness.h): each input
+// runs until it stops reaching new code (at most 200 frames), the clicks and keys coming in order,
+// each as soon as the run has gone quiet; then the engine is ended and restarted in place.
+//
+// A script may loop without ever yielding. Such a run is not a reader fault, so a watchdog ends a
+// frame that lasts longer than a time budget: it asks the platform to end, which the run loop
+// sees at its next question to the platform (KuvEndRequested, every few thousand steps).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
-#include "core/main_task.h"
-#include "core/task_data.h"
+#include "engine_harness.h"
 #include "fuzz_support.h"
-#include "platform/file.h"
-#include "platform/task.h"
-#include "save/save_folder.h"
 
 namespace {
 
 constexpr std::string_view kMarker("\n--adv-fuzz-part--\n");
 constexpr const char* kParts[] = {"Script.src", "File.dat", "Text.dat", "Mem.dat", "Point.dat"};
-constexpr int kFrames = 200;
+constexpr int kMaxFrames = 200;
+constexpr int kQuietFrames = 2;
 
 // Clicks, the keys scripts wait on, and a wheel turn spread over the run.
-constexpr const char kInput[] =
-    "15 click 640 360\n30 key enter\n45 click 100 100\n60 key space\n75 wheel -1\n90 key escape\n"
-    "105 click 640 600\n120 key ctrl\n135 down ctrl\n150 up ctrl\n165 key f1\n180 click 1200 700\n"
-    "195 rbutton\n";
+constexpr const char* kInput[] = {
+    "15 click 160 120", "30 key enter", "45 click 40 40",  "60 key space", "75 wheel -1",
+    "90 key escape",    "105 click 160 200", "120 key ctrl", "135 down ctrl", "150 up ctrl",
+    "165 key f1",       "180 click 300 220", "195 key rbutton",
+};
 
-std::atomic<AdvTaskData*> g_task_data{nullptr};
-
-// The engine's first frame, noting where its task data is for the watchdog.
-void FirstFrame(void* task_data) {
-  g_task_data.store(static_cast<AdvTaskData*>(task_data));
-  AdvMainTaskFirstFrame(task_data);
-}
-
-void EndTask(void* task_data) {
-  AdvMainTaskEnd(task_data);
-  g_task_data.store(nullptr);
-}
-
-int StartEngine() {
-  int ok = 0;
-  KuvHandle task = KuvTaskCreate(FirstFrame, EndTask, sizeof(AdvTaskData), &ok, 1, 0,
-                                 "StartFunc");
-  if (!ok) return 0;
-  KuvTaskSetTaskData(task);
-  return 1;
+const std::vector<kuv::ScriptedEvent>& Events() {
+  static const std::vector<kuv::ScriptedEvent> events = [] {
+    std::vector<kuv::ScriptedEvent> out;
+    for (const char* line : kInput) kuv::parse_input_line(line, &out);
+    return out;
+  }();
+  return events;
 }
 
 void WriteParts(const std::filesystem::path& game, const uint8_t* data, size_t size) {
@@ -70,80 +57,64 @@ void WriteParts(const std::filesystem::path& game, const uint8_t* data, size_t s
   }
 }
 
-// Ends the run it watches when it lasts longer than the budget (ADV_FUZZ_SCRIPT_BUDGET_MS,
-// default 2000 ms).
+// Ends a run whose frame (or whose engine restart) lasts longer than the budget
+// (ADV_FUZZ_SCRIPT_BUDGET_MS, default 50 ms; a frame of a running script takes well under a
+// millisecond). One thread for the process, watching the harness's ticks while an input runs.
 class Watchdog {
  public:
-  Watchdog() : thread_([this] { Watch(); }) {}
+  explicit Watchdog(const fuzz::EngineHarness& harness) : harness_(harness), thread_([this] { Watch(); }) {}
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
+      quit_ = true;
     }
     wake_.notify_one();
     thread_.join();
   }
+  // Brackets one input.
+  void Begin() { busy_.store(true); }
+  void End() { busy_.store(false); }
 
  private:
   static std::chrono::milliseconds Budget() {
     const char* text = std::getenv("ADV_FUZZ_SCRIPT_BUDGET_MS");
-    return std::chrono::milliseconds(text ? std::atoi(text) : 2000);
+    return std::chrono::milliseconds(text ? std::atoi(text) : 50);
   }
   void Watch() {
+    const std::chrono::milliseconds budget = Budget(), poll = std::max(budget / 5, std::chrono::milliseconds(1));
     std::unique_lock<std::mutex> lock(mutex_);
-    if (wake_.wait_for(lock, Budget(), [this] { return done_; })) return;
-    KuvEnd();
-    while (!done_) {
-      if (AdvTaskData* data = g_task_data.load()) {
-        AdvVmState& vm = data->ctx.vm;
-        if (vm.code && vm.codeSize) std::memset(vm.code, 0, vm.codeSize);
+    uint64_t seen = harness_.ticks();
+    auto since = std::chrono::steady_clock::now();
+    while (!quit_) {
+      wake_.wait_for(lock, poll, [this] { return quit_; });
+      const uint64_t now_ticks = harness_.ticks();
+      const auto now = std::chrono::steady_clock::now();
+      if (now_ticks != seen || !busy_.load()) {
+        seen = now_ticks;
+        since = now;
+      } else if (now - since > budget) {
+        KuvEnd();  // the run loop asks KuvEndRequested every few thousand steps and stops
       }
-      wake_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; });
     }
   }
+  const fuzz::EngineHarness& harness_;
+  std::atomic<bool> busy_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
-  bool done_ = false;
+  bool quit_ = false;
   std::thread thread_;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::QuietLog();
-  const std::filesystem::path game = fuzz::ScratchFolder() / "game";
-  const std::filesystem::path save = fuzz::ScratchFolder() / "save";
-  std::error_code ignored;
-  std::filesystem::remove_all(save, ignored);  // every run starts without system.dat and access.dat
-  std::filesystem::create_directories(save, ignored);
-  WriteParts(game, data, size);
-  static const std::string input_file = [] {
-    const std::string path = (fuzz::ScratchFolder() / "input.txt").string();
-    std::ofstream(path) << kInput;
-    return path;
-  }();
-
-  kuv::Options& o = kuv::options();
-  const int log_level = o.log_level;
-  o = kuv::Options();
-  o.headless = true;
-  o.frames = kFrames;
-  o.game_folder = game.string();
-  o.input_file = input_file;
-  o.log_level = log_level;
-  o.box_font = true;  // no font faces to open: the glyph cells are exact and fast
-  std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", save.c_str());
-  KuvFileSetSaveFolder(AdvSaveFolderPath);
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.start = StartEngine;
-  {
-    Watchdog watchdog;
-    if (KuvInit(&params)) {
-      KuvRun();
-      KuvUninit();
-    }
-  }
-  AdvSaveFolderPath[0] = 0;
+  fuzz::EngineHarness& harness = fuzz::EngineHarness::Get();
+  if (!harness.ok()) return 0;
+  static Watchdog watchdog(harness);
+  WriteParts(harness.game(), data, size);
+  watchdog.Begin();
+  harness.RunUntilQuiet(Events(), kMaxFrames, kQuietFrames);
+  harness.FinishRun();
+  watchdog.End();
   return 0;
 }

@@ -1,6 +1,6 @@
 // The snapshot reader: any bytes as a save file in the save folder, read as `load` reads it (the
 // file into the snapshot buffer, then the snapshot into the engine), and a few frames run on what
-// it restored.
+// it restored. The engine is made once and reset between inputs.
 #include <string>
 
 #include "fuzz_support.h"
@@ -9,8 +9,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::QuietLog();
-  fuzz::SnapshotMachine machine;
+  // One machine for the process, reset before each input as a load resets the engine. It is never
+  // destroyed: at the exit the platform's tables it would release into are gone already.
+  static fuzz::SnapshotMachine& machine = *new fuzz::SnapshotMachine;
   if (!machine.ok()) return 0;
+  machine.Reset();
   const std::string slot = AdvSlotPath(1);
   if (!fuzz::WriteFile(slot, data, size)) return 0;
   if (AdvSaveFileRead(machine.ctx(), slot.c_str()) == 1 && AdvSnapshotRead(machine.ctx()) == 1)

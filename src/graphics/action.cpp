@@ -1,5 +1,6 @@
 #include "graphics/action.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "platform/time.h"
 #include "save/save_buffer.h"
 #include "script/interpreter.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -22,7 +24,20 @@ int32_t SlotIndex(AdvContext* c, const AdvActionSet* set) {
   return static_cast<int32_t>(set - first);
 }
 
-void Zero(AdvActionSet* set) { std::memset(static_cast<void*>(set), 0, sizeof *set); }
+// Clears a set to what a zero-filled one reads as. Only the entries below a line's count are ever
+// read (the entry commands fill the next one from zero, the snapshot writes and reads no more),
+// so only those are cleared: the 16 sets are 8 MB, and a reset clears them all.
+void Zero(AdvActionSet* set) {
+  for (AdvActionLine& line : set->lines) {
+    const int32_t used = std::clamp(line.count, 0, static_cast<int32_t>(ADV_ACTION_ENTRIES));
+    std::memset(static_cast<void*>(line.entries), 0, sizeof(AdvActionEntry) * static_cast<size_t>(used));
+    line.count = 0;
+    line.instance = nullptr;
+  }
+  std::memset(static_cast<void*>(set->states), 0, sizeof set->states);
+  set->active = set->cycleDone = set->mode = set->startTime = 0;
+  set->topLine = set->runTime = 0;
+}
 
 // Releases the records a set holds without applying them (a set that is being replaced).
 void DropInstances(AdvActionSet* set) {
@@ -73,7 +88,7 @@ void StepLine(AdvActionLine& line, AdvActionLineState& state, uint32_t elapsed) 
       }
     }
     line.instance = inst;
-    state.endTime = static_cast<int32_t>(static_cast<uint32_t>(state.endTime) + static_cast<uint32_t>(entry.duration));
+    state.endTime = adv::WrapAdd(state.endTime, entry.duration);
     state.started = 1;
     if (entry.duration != 0) return;
   }
@@ -199,8 +214,11 @@ void AdvActionRelease(AdvContext* c) {
     KuvMemoryFree(a.held);
     a.held = nullptr;
   }
-  for (AdvActionSet& set : a.sets) AdvActionUninit(c, &set);
-  std::memset(static_cast<void*>(&a), 0, sizeof a);
+  for (AdvActionSet& set : a.sets) AdvActionUninit(c, &set);  // each ends cleared
+  a.lActiveSet = 0;
+  a.heldIndex = 0;
+  std::memset(a.clearReserve, 0, sizeof a.clearReserve);
+  std::memset(a.stop, 0, sizeof a.stop);
 }
 
 void AdvActionEndAll(AdvContext* c) { AdvActionRelease(c); }

@@ -11,6 +11,7 @@
 #include "script/command.h"
 #include "script/interpreter.h"
 #include "script/script_thread.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ int CmdStraightDecele(AdvContext* c) {
   if (!e) return 1;
   e->target = ImageArg(args);
   Pop(args, e->p, 8);
-  e->duration = static_cast<int32_t>(static_cast<uint32_t>(e->p[3]) + static_cast<uint32_t>(e->p[7]));
+  e->duration = adv::WrapAdd(e->p[3], e->p[7]);
   e->kind = 25;
   line->count += 1;
   return 1;

@@ -16,26 +16,16 @@
 #include "platform/time.h"
 #include "script/interpreter.h"
 #include "text/text_window.h"
+#include "util/int32.h"
 
 namespace {
 
-// Float to i32 toward zero, saturating (NaN gives 0), so that no script value can make the
-// conversion undefined.
-int32_t Trunc(float v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0f) return INT32_MAX;
-  if (v <= -2147483648.0f) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
-// Wrapping i32 addition (script values may be anything).
-void Add(int32_t& field, int32_t v) {
-  field = static_cast<int32_t>(static_cast<uint32_t>(field) + static_cast<uint32_t>(v));
-}
+using adv::TruncToInt32;
+using adv::WrapAdd;
+
+void Add(int32_t& field, int32_t v) { field = WrapAdd(field, v); }
 void Add16(int16_t& field, int32_t v) {
   field = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(field) + static_cast<uint16_t>(v)));
-}
-int32_t Sum(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 float Round(int32_t d) { return d >= 0 ? 0.5f : -0.5f; }
 
@@ -146,7 +136,7 @@ void MoveNow(const AdvActionInstance* inst, int32_t* out, float* outf) {
       const float q = time1 == 0 ? 1.0f : std::fmin(1.0f, static_cast<float>(el) / static_cast<float>(time1));
       for (int i = 0; i < 3; ++i) {
         const float d1 = static_cast<float>(e.p[i]), r1 = Round(e.p[i]);
-        out[i] = Trunc((d1 + r1) * q);
+        out[i] = TruncToInt32((d1 + r1) * q);
         outf[i] = (d1 + r1) * q;
       }
       return;
@@ -159,14 +149,14 @@ void MoveNow(const AdvActionInstance* inst, int32_t* out, float* outf) {
     for (int i = 0; i < 3; ++i) {
       const float d1 = static_cast<float>(e.p[i]);
       const float d2 = static_cast<float>(e.p[4 + i]), r2 = Round(e.p[4 + i]);
-      out[i] = Trunc((d2 + r2) * q + d1);
+      out[i] = TruncToInt32((d2 + r2) * q + d1);
       outf[i] = (d2 + r2) * q + d1;
     }
     return;
   }
   const float p = MoveProgress(inst);
   for (int i = 0; i < 3; ++i) {
-    out[i] = Trunc((static_cast<float>(inst->d[i]) + inst->r[i]) * p);
+    out[i] = TruncToInt32((static_cast<float>(inst->d[i]) + inst->r[i]) * p);
     outf[i] = (inst->f[i] + inst->r[i]) * p;
   }
 }
@@ -183,7 +173,7 @@ void AddMove(AdvImageDelta& a, const int32_t* d, const float* f) {
 // The whole change of a move entry (kind 25: both moves).
 void MoveWhole(const AdvActionEntry& e, int32_t* d, float* f) {
   for (int i = 0; i < 3; ++i) {
-    d[i] = e.kind == 25 ? Sum(e.p[i], e.p[4 + i]) : e.p[i];
+    d[i] = e.kind == 25 ? WrapAdd(e.p[i], e.p[4 + i]) : e.p[i];
     f[i] = e.kind == 25 ? static_cast<float>(e.p[i]) + static_cast<float>(e.p[4 + i]) : static_cast<float>(e.p[i]);
   }
 }
@@ -230,7 +220,7 @@ AdvActionInstance* StartMovepos(const AdvActionEntry& entry) {
   const AdvImage* i = inst->image;
   int32_t x = 0, y = 0;
   AdvCalcSlotPos(i->hSprite, entry.p[0], 0, &x, &y);
-  inst->change = x - Sum(Sum(i->t.pos[0], i->t.posOffset[0]), Sum(i->frame.posA[0], i->action.x));
+  inst->change = adv::WrapSub(x, adv::WrapSum({i->t.pos[0], i->t.posOffset[0], i->frame.posA[0], i->action.x}));
   return inst;
 }
 
@@ -238,7 +228,7 @@ void StepMovepos(AdvActionInstance* inst) {
   AdvImage* image = StepImage(inst, "ActionMovepos");
   if (!image) return;
   const float c = static_cast<float>(inst->change) + Round(inst->change);
-  Add(image->frame.posA[0], Trunc(c * Ease(inst, inst->entry.p[1])));
+  Add(image->frame.posA[0], TruncToInt32(c * Ease(inst, inst->entry.p[1])));
 }
 
 void FinishMovepos(AdvActionInstance* inst, int stop) {
@@ -246,7 +236,7 @@ void FinishMovepos(AdvActionInstance* inst, int stop) {
     if (stop == 1) {
       const float c = static_cast<float>(inst->change) + Round(inst->change);
       const float q = Ease(inst, inst->entry.p[1]);
-      Add(image->action.x, Trunc(c * q));
+      Add(image->action.x, TruncToInt32(c * q));
       image->action.fx += c * q;
     } else {
       Add(image->action.x, inst->change);
@@ -261,7 +251,7 @@ void InstantMovepos(const AdvActionEntry& e) {
   if (!i) return;
   int32_t x = 0, y = 0;
   AdvCalcSlotPos(i->hSprite, e.p[0], 0, &x, &y);
-  Add(i->action.x, x - Sum(Sum(i->t.pos[0], i->t.posOffset[0]), Sum(i->frame.posA[0], i->action.x)));
+  Add(i->action.x, adv::WrapSub(x, adv::WrapSum({i->t.pos[0], i->t.posOffset[0], i->frame.posA[0], i->action.x})));
   i->action.fx += static_cast<float>(x) - (i->t.fpos[0] + i->t.fposOffset[0] + i->frame.fposA[0] + i->action.fx);
 }
 
@@ -275,7 +265,7 @@ void ShakeSet(AdvImage* image, int32_t x, int32_t y) {
 void StepShake(AdvActionInstance* inst) {
   AdvImage* image = StepImage(inst, "ActionShake");
   if (!image) return;
-  uint32_t n = static_cast<uint32_t>(Trunc((1.0f - Lin(inst)) * static_cast<float>(inst->entry.p[1]))) + 1;
+  uint32_t n = static_cast<uint32_t>(TruncToInt32((1.0f - Lin(inst)) * static_cast<float>(inst->entry.p[1]))) + 1;
   if (n == 0) n = 1;
   const uint32_t h = n >> 1;
   auto draw = [&] { return static_cast<int32_t>(KuvRandomEx() % n - h); };
@@ -308,16 +298,16 @@ void StepShake2(AdvActionInstance* inst) {
     phi = 1.0f;
   }
   const float s = static_cast<float>(
-      std::sin(static_cast<double>(static_cast<float>(Trunc(phi * 360.0f)) * 3.141592f / 180.0f)));
+      std::sin(static_cast<double>(static_cast<float>(TruncToInt32(phi * 360.0f)) * 3.141592f / 180.0f)));
   const float a = static_cast<float>(inst->entry.p[1]);
   const float fall =
       inst->duration == 0 ? 0.0f
                           : 1.0f - static_cast<float>(now - inst->startTime) / static_cast<float>(inst->duration);
   switch (inst->entry.p[0]) {
-    case 0: ShakeSet(image, 0, Trunc(s * a)); break;
-    case 1: ShakeSet(image, Trunc(s * a), 0); break;
-    case 2: ShakeSet(image, 0, Trunc(s * static_cast<float>(Trunc(fall * a)))); break;
-    case 3: ShakeSet(image, Trunc(s * static_cast<float>(Trunc(fall * a))), 0); break;
+    case 0: ShakeSet(image, 0, TruncToInt32(s * a)); break;
+    case 1: ShakeSet(image, TruncToInt32(s * a), 0); break;
+    case 2: ShakeSet(image, 0, TruncToInt32(s * static_cast<float>(TruncToInt32(fall * a)))); break;
+    case 3: ShakeSet(image, TruncToInt32(s * static_cast<float>(TruncToInt32(fall * a))), 0); break;
     default: ShakeSet(image, 0, 0); break;
   }
 }
@@ -330,7 +320,7 @@ void RotationNow(const AdvActionInstance* inst, int32_t* out, float* outf) {
   const int32_t* a = eased ? inst->entry.p + 1 : inst->entry.p;
   for (int i = 0; i < 3; ++i) {
     const float v = static_cast<float>(a[i]) + (eased ? Round(a[i]) : 0.0f);
-    out[i] = Trunc(v * q);
+    out[i] = TruncToInt32(v * q);
     outf[i] = v * q;
   }
 }
@@ -422,13 +412,13 @@ int32_t Alpha16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(v
 void StepFade(AdvActionInstance* inst) {
   AdvImage* image = StepImage(inst, nullptr);
   if (!image) return;
-  Add16(image->frame.colourA[0], Trunc(static_cast<float>(Alpha16(inst->entry.p[0])) * FadeProgress(inst)));
+  Add16(image->frame.colourA[0], TruncToInt32(static_cast<float>(Alpha16(inst->entry.p[0])) * FadeProgress(inst)));
 }
 
 void FinishFade(AdvActionInstance* inst, int stop) {
   if (AdvImage* image = inst->image) {
     const int32_t a = Alpha16(inst->entry.p[0]);
-    Add16(image->action.colour[0], stop == 1 ? Trunc(static_cast<float>(a) * FadeProgress(inst)) : a);
+    Add16(image->action.colour[0], stop == 1 ? TruncToInt32(static_cast<float>(a) * FadeProgress(inst)) : a);
   }
   AdvActionInstanceFree(inst);
 }
@@ -442,7 +432,7 @@ void StepColour(AdvActionInstance* inst) {
   if (!image) return;
   const float q = Lin(inst);
   for (int i = 0; i < 3; ++i)
-    Add16(image->frame.colourA[1 + i], Trunc(static_cast<float>(Alpha16(inst->entry.p[i])) * q));
+    Add16(image->frame.colourA[1 + i], TruncToInt32(static_cast<float>(Alpha16(inst->entry.p[i])) * q));
 }
 
 void FinishColour(AdvActionInstance* inst, int stop) {
@@ -450,7 +440,7 @@ void FinishColour(AdvActionInstance* inst, int stop) {
     const float q = Lin(inst);
     for (int i = 0; i < 3; ++i) {
       const int32_t c = Alpha16(inst->entry.p[i]);
-      Add16(image->action.colour[1 + i], stop == 1 ? Trunc(static_cast<float>(c) * q) : c);
+      Add16(image->action.colour[1 + i], stop == 1 ? TruncToInt32(static_cast<float>(c) * q) : c);
     }
   }
   AdvActionInstanceFree(inst);
@@ -467,7 +457,7 @@ void RectNow(const AdvActionInstance* inst, int32_t* out) {
   const float q = AdvEase(inst->entry.p[0], ElapsedPlusOne(inst), inst->duration);
   for (int i = 0; i < 4; ++i) {
     const int32_t d = inst->entry.p[1 + i];
-    out[i] = Trunc((static_cast<float>(d) + Round(d)) * q);
+    out[i] = TruncToInt32((static_cast<float>(d) + Round(d)) * q);
   }
 }
 
@@ -500,13 +490,13 @@ void InstantRect(const AdvActionEntry& e) {
 
 void CircleAt(const AdvActionEntry& e, float q, int32_t* x, int32_t* y) {
   const float* s = AdvSineTable();
-  const uint32_t ix = static_cast<uint32_t>(Trunc(static_cast<float>(e.p[4]) * q)) + static_cast<uint32_t>(e.p[0]);
+  const uint32_t ix = static_cast<uint32_t>(TruncToInt32(static_cast<float>(e.p[4]) * q)) + static_cast<uint32_t>(e.p[0]);
   const uint32_t iy =
-      static_cast<uint32_t>(Trunc(static_cast<float>(e.p[5]) * q)) + static_cast<uint32_t>(e.p[1]) + 128u;
-  const float rx = static_cast<float>(Sum(Trunc(static_cast<float>(e.p[6]) * q), e.p[2]));
-  const float ry = static_cast<float>(Sum(Trunc(static_cast<float>(e.p[7]) * q), e.p[3]));
-  *x = Trunc(rx * s[ix & 511]);
-  *y = Trunc(ry * s[iy & 511]);
+      static_cast<uint32_t>(TruncToInt32(static_cast<float>(e.p[5]) * q)) + static_cast<uint32_t>(e.p[1]) + 128u;
+  const float rx = static_cast<float>(WrapAdd(TruncToInt32(static_cast<float>(e.p[6]) * q), e.p[2]));
+  const float ry = static_cast<float>(WrapAdd(TruncToInt32(static_cast<float>(e.p[7]) * q), e.p[3]));
+  *x = TruncToInt32(rx * s[ix & 511]);
+  *y = TruncToInt32(ry * s[iy & 511]);
 }
 
 void StepCircle(AdvActionInstance* inst) {
@@ -583,7 +573,7 @@ AdvActionInstance* StartAnimationEx(const AdvActionEntry& e) {
     NoLayer("ActionAnimationEx");
     return AdvActionMarker();
   }
-  const int32_t rect[4] = {e.p[0], e.p[1], Sum(e.p[0], e.p[2]), Sum(e.p[1], e.p[3])};
+  const int32_t rect[4] = {e.p[0], e.p[1], WrapAdd(e.p[0], e.p[2]), WrapAdd(e.p[1], e.p[3])};
   for (int i = 0; i < 4; ++i) image->action.rect[i] = image->t.bRect ? rect[i] - image->t.rect[i] : rect[i];
   KuvSpriteSetRect(image->hSprite, image->action.rect);
   return AdvActionMarker();
@@ -669,7 +659,7 @@ void StepWipe(AdvActionInstance* inst) {
     if (!HasSprite(image)) return;
   WipePixels px(inst->images);
   if (!px.ok()) return;
-  const uint32_t level = static_cast<uint8_t>(Trunc(Lin(inst) * 255.0f));
+  const uint32_t level = static_cast<uint8_t>(TruncToInt32(Lin(inst) * 255.0f));
   const uint32_t upper = level < 225 ? level + 31 : 255;
   const bool in = inst->entry.kind == 20;
   for (int y = 0; y < px.height(); ++y)

@@ -15,6 +15,7 @@
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "script/interpreter.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -82,16 +83,16 @@ uint8_t Clamp8(int v) { return static_cast<uint8_t>(v > 255 ? 255 : (v < 0 ? 0 :
 void Fold(AdvImage* image) {
   const AdvImageDelta& a = image->anime;
   AdvImageTransform& t = image->t;
-  t.posOffset[0] = AdvAnimAdd(t.posOffset[0], a.x);
-  t.posOffset[1] = AdvAnimAdd(t.posOffset[1], a.y);
-  t.posOffset[2] = AdvAnimAdd(t.posOffset[2], a.z);
+  t.posOffset[0] = adv::WrapAdd(t.posOffset[0], a.x);
+  t.posOffset[1] = adv::WrapAdd(t.posOffset[1], a.y);
+  t.posOffset[2] = adv::WrapAdd(t.posOffset[2], a.z);
   t.scaleOffset[0] += a.scale;
   t.scaleOffset[1] += a.scale;
   t.fposOffset[0] += a.fx;
   t.fposOffset[1] += a.fy;
   t.fposOffset[2] += a.fz;
   for (int k = 0; k < 3; ++k) {
-    t.rotationOffset[k] = AdvAnimAdd(t.rotationOffset[k], a.rotation[k]);
+    t.rotationOffset[k] = adv::WrapAdd(t.rotationOffset[k], a.rotation[k]);
     t.frotationOffset[k] += a.frotation[k];
   }
   if (IsLinkedChild(image)) {

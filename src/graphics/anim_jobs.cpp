@@ -8,13 +8,7 @@
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "platform/time.h"
-
-int32_t AdvAnimTrunc(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
+#include "util/int32.h"
 
 namespace {
 
@@ -105,7 +99,7 @@ Job* NewJob(AdvAnimNode* node, JobStep step, JobFinish finish) {
 Timing StartNow(uint32_t ms) { return Timing{KuvtimeGetTime(), ms ? ms : 1}; }
 
 void Add3(int32_t* to, const int32_t* v) {
-  for (int k = 0; k < 3; ++k) to[k] = AdvAnimAdd(to[k], v[k]);
+  for (int k = 0; k < 3; ++k) to[k] = adv::WrapAdd(to[k], v[k]);
 }
 void Add3(float* to, const float* v) {
   for (int k = 0; k < 3; ++k) to[k] += v[k];
@@ -128,7 +122,7 @@ int MoveStep(AdvAnimNode* node, AdvAnimJob* job) {
   int32_t d[3];
   float f[3];
   for (int k = 0; k < 3; ++k) {
-    d[k] = AdvAnimTrunc(static_cast<float>(j.d[k]) * p);
+    d[k] = adv::TruncToInt32(static_cast<float>(j.d[k]) * p);
     f[k] = j.f[k] * p;
   }
   const bool over = j.time.Over();
@@ -179,12 +173,12 @@ int AlphaStep(AdvAnimNode* node, AdvAnimJob* job) {
   const AlphaJob& j = *As<AlphaJob>(job);
   AdvImage* image = node->image;
   if (j.time.Over()) {
-    if (image) image->anime.colour[0] = static_cast<int16_t>(AdvAnimAdd(image->anime.colour[0], j.alpha));
+    if (image) image->anime.colour[0] = static_cast<int16_t>(adv::WrapAdd(image->anime.colour[0], j.alpha));
     return 0;
   }
   if (image) {
-    const int32_t a = AdvAnimTrunc(j.time.T() * static_cast<float>(j.alpha));
-    image->frame.colourB[0] = static_cast<int16_t>(AdvAnimAdd(image->frame.colourB[0], a));
+    const int32_t a = adv::TruncToInt32(j.time.T() * static_cast<float>(j.alpha));
+    image->frame.colourB[0] = static_cast<int16_t>(adv::WrapAdd(image->frame.colourB[0], a));
   }
   return 1;
 }
@@ -192,7 +186,7 @@ int AlphaStep(AdvAnimNode* node, AdvAnimJob* job) {
 void AlphaFinish(AdvAnimNode* node, AdvAnimJob* job) {
   AdvImage* image = node->image;
   if (!image) return;
-  image->anime.colour[0] = static_cast<int16_t>(AdvAnimAdd(image->anime.colour[0], As<AlphaJob>(job)->alpha));
+  image->anime.colour[0] = static_cast<int16_t>(adv::WrapAdd(image->anime.colour[0], As<AlphaJob>(job)->alpha));
   image->frame.colourB[0] = 0;
 }
 
@@ -203,7 +197,7 @@ void RotationAdd(AdvImage* image, const RotationJob& j, float t, bool to_anime) 
   float f[3];
   for (int k = 0; k < 3; ++k) {
     f[k] = static_cast<float>(j.r[k]) * t;
-    r[k] = AdvAnimTrunc(f[k]);
+    r[k] = adv::TruncToInt32(f[k]);
   }
   Add3(to_anime ? image->anime.rotation : image->frame.rotationB, r);
   Add3(to_anime ? image->anime.frotation : image->frame.frotationB, f);
@@ -224,18 +218,18 @@ void RotationFinish(AdvAnimNode* node, AdvAnimJob* job) {
 
 void EllipseAt(const EllipseJob& j, float q, int32_t* x, int32_t* y) {
   const float* sine = AdvSineTable();
-  const uint32_t ix = static_cast<uint32_t>(AdvAnimAdd(AdvAnimTrunc(static_cast<float>(j.dax) * q), j.ax)) & 511u;
+  const uint32_t ix = static_cast<uint32_t>(adv::WrapAdd(adv::TruncToInt32(static_cast<float>(j.dax) * q), j.ax)) & 511u;
   const uint32_t iy =
-      static_cast<uint32_t>(AdvAnimAdd(AdvAnimAdd(AdvAnimTrunc(static_cast<float>(j.day) * q), j.ay), 128)) & 511u;
-  const double radius_x = static_cast<double>(AdvAnimTrunc(static_cast<float>(j.drx) * q)) + j.rx;
-  const double radius_y = static_cast<double>(AdvAnimTrunc(static_cast<float>(j.dry) * q)) + j.ry;
-  *x = AdvAnimTrunc(radius_x * sine[ix]);
-  *y = AdvAnimTrunc(radius_y * sine[iy]);
+      static_cast<uint32_t>(adv::WrapAdd(adv::WrapAdd(adv::TruncToInt32(static_cast<float>(j.day) * q), j.ay), 128)) & 511u;
+  const double radius_x = static_cast<double>(adv::TruncToInt32(static_cast<float>(j.drx) * q)) + j.rx;
+  const double radius_y = static_cast<double>(adv::TruncToInt32(static_cast<float>(j.dry) * q)) + j.ry;
+  *x = adv::TruncToInt32(radius_x * sine[ix]);
+  *y = adv::TruncToInt32(radius_y * sine[iy]);
 }
 
 void EllipseAddFrame(AdvImage* image, int32_t x, int32_t y) {
-  image->frame.posB[0] = AdvAnimAdd(image->frame.posB[0], x);
-  image->frame.posB[1] = AdvAnimAdd(image->frame.posB[1], y);
+  image->frame.posB[0] = adv::WrapAdd(image->frame.posB[0], x);
+  image->frame.posB[1] = adv::WrapAdd(image->frame.posB[1], y);
   image->frame.fposB[0] += static_cast<float>(x);
   image->frame.fposB[1] += static_cast<float>(y);
 }
@@ -248,8 +242,8 @@ void EllipseEnd(AdvImage* image, const EllipseJob& j) {
     EllipseAddFrame(image, x, y);
     return;
   }
-  image->anime.x = AdvAnimAdd(image->anime.x, x);
-  image->anime.y = AdvAnimAdd(image->anime.y, y);
+  image->anime.x = adv::WrapAdd(image->anime.x, x);
+  image->anime.y = adv::WrapAdd(image->anime.y, y);
   image->anime.fx += static_cast<float>(x);
   image->anime.fy += static_cast<float>(y);
 }
@@ -277,14 +271,14 @@ void EllipseFinish(AdvAnimNode* node, AdvAnimJob* job) {
 
 void PolarLand(AdvImage* image, const PolarJob& j) {
   if (!image) return;
-  image->anime.x = AdvAnimAdd(image->anime.x, j.x);
-  image->anime.y = AdvAnimAdd(image->anime.y, j.y);
+  image->anime.x = adv::WrapAdd(image->anime.x, j.x);
+  image->anime.y = adv::WrapAdd(image->anime.y, j.y);
   image->anime.fx += static_cast<float>(j.x);
   image->anime.fy += static_cast<float>(j.y);
 }
 
 bool PolarArrived(const PolarJob& j) {
-  if (AdvAnimTrunc(j.ax + 0.5f) == j.x && AdvAnimTrunc(j.ay + 0.5f) == j.y) return true;
+  if (adv::TruncToInt32(j.ax + 0.5f) == j.x && adv::TruncToInt32(j.ay + 0.5f) == j.y) return true;
   // The unit steps can pass the target between two ticks without rounding onto it (and a
   // target of (0, 0) is never reached): one step past its distance the move lands anyway.
   return j.ticks >= j.distance + 1.0;
@@ -305,8 +299,8 @@ int PolarStep(AdvAnimNode* node, AdvAnimJob* job) {
     }
   }
   if (AdvImage* image = node->image) {
-    image->frame.posB[0] = AdvAnimAdd(image->frame.posB[0], AdvAnimTrunc(j.ax));
-    image->frame.posB[1] = AdvAnimAdd(image->frame.posB[1], AdvAnimTrunc(j.ay));
+    image->frame.posB[0] = adv::WrapAdd(image->frame.posB[0], adv::TruncToInt32(j.ax));
+    image->frame.posB[1] = adv::WrapAdd(image->frame.posB[1], adv::TruncToInt32(j.ay));
     image->frame.fposB[0] += j.ax;
     image->frame.fposB[1] += j.ay;
   }

@@ -26,9 +26,3 @@ void AdvAnimJobsStep(AdvAnimNode* node);
 // Frees every job; with FINISH, each one's finish callback runs first (in list order).
 void AdvAnimJobsEnd(AdvAnimNode* node, bool finish);
 
-// Wrapping 32-bit addition (animation blocks grow with every loop of a program).
-inline int32_t AdvAnimAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-// Toward zero, kept inside the 32-bit range (NaN gives 0).
-int32_t AdvAnimTrunc(double v);

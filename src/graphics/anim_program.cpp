@@ -12,6 +12,7 @@
 #include "platform/sprite.h"
 #include "platform/time.h"
 #include "script/interpreter.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -123,9 +124,9 @@ void MoveTo(AdvAnimNode* node, Reader& in) {
   float f[3];
   const AdvImage* image = node->image;
   for (int k = 0; k < 3; ++k) {
-    const int32_t base = image ? AdvAnimAdd(image->t.posOffset[k], image->t.pos[k]) : 0;
+    const int32_t base = image ? adv::WrapAdd(image->t.posOffset[k], image->t.pos[k]) : 0;
     const float fbase = image ? image->t.fposOffset[k] + image->t.fpos[k] : 0.0f;
-    d[k] = static_cast<int32_t>(static_cast<uint32_t>(target[k]) - static_cast<uint32_t>(base));
+    d[k] = adv::WrapSub(target[k], base);
     f[k] = static_cast<float>(target[k]) - fbase;
   }
   uint32_t curve = 0;
@@ -144,9 +145,9 @@ void AddOffset(AdvAnimNode* node, Reader& in) {
   in.Ints(d);
   AdvImage* image = node->image;
   if (!in.ok() || !image) return;
-  image->anime.x = AdvAnimAdd(image->anime.x, d[0]);
-  image->anime.y = AdvAnimAdd(image->anime.y, d[1]);
-  image->anime.z = AdvAnimAdd(image->anime.z, d[2]);
+  image->anime.x = adv::WrapAdd(image->anime.x, d[0]);
+  image->anime.y = adv::WrapAdd(image->anime.y, d[1]);
+  image->anime.z = adv::WrapAdd(image->anime.z, d[2]);
   image->anime.fx += static_cast<float>(d[0]);
   image->anime.fy += static_cast<float>(d[1]);
   image->anime.fz += static_cast<float>(d[2]);
@@ -213,7 +214,7 @@ void Cell(AdvAnimNode* node, Reader& in) {
 void Rect(AdvAnimNode* node, Reader& in) {
   const int32_t x = in.Int(), y = in.Int(), w = in.Int(), h = in.Int();
   if (!in.ok() || !node->image) return;
-  const int32_t rect[4] = {x, y, AdvAnimAdd(x, w), AdvAnimAdd(y, h)};
+  const int32_t rect[4] = {x, y, adv::WrapAdd(x, w), adv::WrapAdd(y, h)};
   KuvSpriteSetRect(node->image->hSprite, rect);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/sprite.h"
 #include "platform/time.h"
 #include "script/call_records.h"
+#include "util/int32.h"
 
 int32_t AdvRunNoWait = 0;
 
@@ -90,7 +91,7 @@ void ApplyButton(AdvContext* c, const AdvDisplayRequest& r) {
       break;
     case ADV_REQUEST_BUTTON_TOGGLE:
       KuvButtonSetPos(static_cast<KuvHandle>(c->buttons.groups[r.lArgs[0]].hGroup), image->hSprite,
-                      static_cast<int32_t>(static_cast<uint32_t>(r.lArgs[2]) * 3u));  // wraps, as 32-bit code does
+                      adv::WrapMul(r.lArgs[2], 3));
       break;
     default: break;
   }

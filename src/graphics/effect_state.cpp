@@ -173,8 +173,7 @@ void AdvEffectRasterStart(AdvContext* c, int32_t layer, int32_t speed1, int32_t 
   r.lParam = parameter;
   c->effect.dwActiveBits |= ADV_EFFECT_RASTER;
   // The layer's priority: the screen from that layer back waves.
-  const int32_t priority =
-      static_cast<int32_t>(static_cast<uint32_t>(c->priorityBase) - static_cast<uint32_t>(layer) + 4999u);
+  const int32_t priority = AdvLayerPriority(c, layer);
   const KuvFxWave wave = AdvFxWaveOf(parameter, speed1, speed2);
   KuvSetFxEffect(&priority, KUV_FX_SCREEN, KUV_FX_START, parameter, &wave);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "raster %d, %d, %d, %d", layer, speed1, speed2, parameter);

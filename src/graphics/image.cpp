@@ -10,6 +10,7 @@
 #include "platform/render.h"
 #include "platform/sprite.h"
 #include "script/call_records.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -81,23 +82,11 @@ uint8_t Clamp8(int16_t v) { return v > 255 ? 255 : (v < 0 ? 0 : static_cast<uint
 // Channel k (0 A, 1 R, 2 G, 3 B) of a colour word.
 int ChannelByte(uint32_t colour, int k) { return (colour >> (24 - 8 * k)) & 0xFF; }
 
-int32_t PosSum(const AdvImage* i, int axis) {
-  const int32_t action[3] = {i->action.x, i->action.y, i->action.z};
-  const int32_t anime[3] = {i->anime.x, i->anime.y, i->anime.z};
-  return i->t.pos[axis] + i->t.posOffset[axis] + i->frame.posA[axis] + i->frame.posB[axis] +
-         action[axis] + anime[axis];
-}
-
 float FposSum(const AdvImage* i, int axis) {
   const float action[3] = {i->action.fx, i->action.fy, i->action.fz};
   const float anime[3] = {i->anime.fx, i->anime.fy, i->anime.fz};
   return i->t.fpos[axis] + i->t.fposOffset[axis] + i->frame.fposA[axis] + i->frame.fposB[axis] +
          action[axis] + anime[axis];
-}
-
-int32_t RotationSum(const AdvImage* i, int k) {
-  return i->t.rotation[k] + i->t.rotationOffset[k] + i->frame.rotationA[k] +
-         i->frame.rotationB[k] + i->action.rotation[k] + i->anime.rotation[k];
 }
 
 float FrotationSum(const AdvImage* i, int k) {
@@ -121,6 +110,18 @@ bool ThreeD() {
 }
 
 }  // namespace
+
+int32_t AdvImageComposedPos(const AdvImage* i, int axis) {
+  const int32_t action[3] = {i->action.x, i->action.y, i->action.z};
+  const int32_t anime[3] = {i->anime.x, i->anime.y, i->anime.z};
+  return adv::WrapSum({i->t.pos[axis], i->t.posOffset[axis], i->frame.posA[axis], i->frame.posB[axis], action[axis],
+                       anime[axis]});
+}
+
+int32_t AdvImageComposedRotation(const AdvImage* i, int k) {
+  return adv::WrapSum({i->t.rotation[k], i->t.rotationOffset[k], i->frame.rotationA[k], i->frame.rotationB[k],
+                       i->action.rotation[k], i->anime.rotation[k]});
+}
 
 int32_t AdvImageIndex(uint32_t number) {
   const uint32_t n = number & 0xFFFF;
@@ -204,20 +205,22 @@ uint32_t AdvImageComposedColour(const AdvImage* i) {
 void AdvImageApply(const AdvImage* i) {
   if (!i || !i->hSprite) return;
   const uint32_t s = i->hSprite;
-  const int32_t x = PosSum(i, 0) + i->frame.shakeX;
-  const int32_t y = PosSum(i, 1) + i->frame.shakeY;
-  KuvSpriteSetPos(s, static_cast<float>(x), static_cast<float>(y), static_cast<float>(PosSum(i, 2)));
+  const int32_t x = adv::WrapAdd(AdvImageComposedPos(i, 0), i->frame.shakeX);
+  const int32_t y = adv::WrapAdd(AdvImageComposedPos(i, 1), i->frame.shakeY);
+  KuvSpriteSetPos(s, static_cast<float>(x), static_cast<float>(y), static_cast<float>(AdvImageComposedPos(i, 2)));
   if (AspectPositionOn()) KuvSpriteConvertAspectPosition(s, i->t.lAspectType);
   if (ThreeD()) {
     KuvSpriteSetRotateExFloat(s, FrotationSum(i, 0), FrotationSum(i, 1), FrotationSum(i, 2));
   } else {
-    KuvSpriteSetRotateEx(s, RotationSum(i, 0), RotationSum(i, 1), RotationSum(i, 2));
+    KuvSpriteSetRotateEx(s, AdvImageComposedRotation(i, 0), AdvImageComposedRotation(i, 1),
+                         AdvImageComposedRotation(i, 2));
   }
   KuvSpriteSetScale(s, ScaleSum(i, 0), ScaleSum(i, 1));
   KuvSpriteSetColor(s, AdvImageComposedColour(i));
   if (i->t.bRect) {
     int32_t rect[4];
-    for (int k = 0; k < 4; ++k) rect[k] = i->t.rect[k] + i->frame.rect[k] + i->action.rect[k] + i->anime.rect[k];
+    for (int k = 0; k < 4; ++k)
+      rect[k] = adv::WrapSum({i->t.rect[k], i->frame.rect[k], i->action.rect[k], i->anime.rect[k]});
     KuvSpriteSetRect(s, rect);
   }
 }
@@ -233,10 +236,10 @@ void AdvImageClearDeltas(AdvContext*) {
 void AdvImageCommit() {
   for (AdvImage* i = Anchor().next; i; i = i->next) {
     AdvImageDelta& a = i->action;
-    i->t.pos[0] += a.x;
-    i->t.pos[1] += a.y;
+    i->t.pos[0] = adv::WrapAdd(i->t.pos[0], a.x);
+    i->t.pos[1] = adv::WrapAdd(i->t.pos[1], a.y);
     for (int k = 0; k < 3; ++k) {
-      i->t.rotation[k] += a.rotation[k];
+      i->t.rotation[k] = adv::WrapAdd(i->t.rotation[k], a.rotation[k]);
       i->t.frotation[k] += a.frotation[k];
     }
     i->t.scale[0] += a.scale;
@@ -249,7 +252,7 @@ void AdvImageCommit() {
                 << (24 - 8 * k);
     i->t.dwColour = colour;
     if (i->t.bRect)
-      for (int k = 0; k < 4; ++k) i->t.rect[k] += a.rect[k];
+      for (int k = 0; k < 4; ++k) i->t.rect[k] = adv::WrapAdd(i->t.rect[k], a.rect[k]);
     std::memset(&a, 0, sizeof a);
   }
 }
@@ -261,8 +264,8 @@ void AdvImageFollow(AdvImage* child, const AdvImage* parent) {
   child->t.scale[0] = sx;
   child->t.scale[1] = sy;
   for (int k = 0; k < 3; ++k) {
-    child->t.pos[k] = PosSum(parent, k);
-    child->t.rotation[k] = RotationSum(parent, k);
+    child->t.pos[k] = AdvImageComposedPos(parent, k);
+    child->t.rotation[k] = AdvImageComposedRotation(parent, k);
     child->t.fpos[k] = FposSum(parent, k);
     child->t.frotation[k] = FrotationSum(parent, k);
   }
@@ -270,11 +273,12 @@ void AdvImageFollow(AdvImage* child, const AdvImage* parent) {
 
   const int32_t pw = KuvSpriteGetWidth(parent->hSprite) / 2, ph = KuvSpriteGetHeight(parent->hSprite) / 2;
   const int32_t cw = KuvSpriteGetWidth(child->hSprite) / 2, ch = KuvSpriteGetHeight(child->hSprite) / 2;
-  const int32_t dx = child->t.posOffset[0] + child->frame.posA[0] + child->frame.posB[0] + child->action.x + child->anime.x;
-  const int32_t dy = child->t.posOffset[1] + child->frame.posA[1] + child->frame.posB[1] + child->action.y + child->anime.y;
-  const int32_t ex = pw - cw - dx, ey = ph - ch - dy;
-  child->t.pos[0] += ex - static_cast<int32_t>(static_cast<float>(ex) * sx);
-  child->t.pos[1] += ey - static_cast<int32_t>(static_cast<float>(ey) * sy);
+  // The child's own offsets: its composed position without its base.
+  const int32_t dx = adv::WrapSub(AdvImageComposedPos(child, 0), child->t.pos[0]);
+  const int32_t dy = adv::WrapSub(AdvImageComposedPos(child, 1), child->t.pos[1]);
+  const int32_t ex = adv::WrapSub(pw - cw, dx), ey = adv::WrapSub(ph - ch, dy);
+  child->t.pos[0] = adv::WrapSub(adv::WrapAdd(child->t.pos[0], ex), adv::TruncToInt32(static_cast<float>(ex) * sx));
+  child->t.pos[1] = adv::WrapSub(adv::WrapAdd(child->t.pos[1], ey), adv::TruncToInt32(static_cast<float>(ey) * sy));
   const float fdx = child->t.fposOffset[0] + child->frame.fposA[0] + child->frame.fposB[0] + child->action.fx + child->anime.fx;
   const float fdy = child->t.fposOffset[1] + child->frame.fposA[1] + child->frame.fposB[1] + child->action.fy + child->anime.fy;
   const float fx = static_cast<float>(pw - cw) - fdx, fy = static_cast<float>(ph - ch) - fdy;

@@ -119,6 +119,10 @@ void AdvImageClearDeltas(AdvContext* context);
 void AdvImageCommit();
 // Makes CHILD take PARENT's composed state, keeping its distance to the parent's centre.
 void AdvImageFollow(AdvImage* child, const AdvImage* parent);
+// The composed position of one axis (base + offset + the frame's deltas + the action and the
+// animation blocks) and the composed rotation about one axis, added as 32-bit sums that wrap.
+int32_t AdvImageComposedPos(const AdvImage* image, int axis);
+int32_t AdvImageComposedRotation(const AdvImage* image, int axis);
 // The composed, clamped colour of a record (base + offsets + deltas).
 uint32_t AdvImageComposedColour(const AdvImage* image);
 // The pool record at INDEX (tests and owners that keep an index), or null past the pool.

@@ -12,6 +12,7 @@
 #include "platform/render.h"
 #include "platform/sprite.h"
 #include "platform/time.h"
+#include "util/int32.h"
 
 int32_t AdvPosSlot21Mode = 1;
 
@@ -138,6 +139,10 @@ int32_t SlotX(int32_t slot, int32_t w, int32_t screen_w) {
 AdvLayer* AdvLayerGet(AdvContext* context, int32_t n) {
   if (!context || n < 0 || n >= ADV_LAYER_COUNT) return nullptr;
   return &context->layers[n];
+}
+
+int32_t AdvLayerPriority(const AdvContext* context, int32_t n) {
+  return adv::WrapAdd(adv::WrapSub(context->priorityBase, n), 4999);
 }
 
 void AdvLayerRelease(AdvContext* context, int32_t n) {

@@ -75,6 +75,9 @@ struct AdvFaceSlot {
 
 // The layer record of number N, or null outside 0..127.
 AdvLayer* AdvLayerGet(AdvContext* context, int32_t n);
+// The sprite priority of layer N's picture before its layout class: the priority base - N + 4999
+// (a 32-bit sum that wraps: the base comes from scripts and save files).
+int32_t AdvLayerPriority(const AdvContext* context, int32_t n);
 // Releases at once: raster effect, image with sprite and animation, transition handle (with an
 // old sprite that waits for it), text list; the record is zeroed and its list relinked.
 void AdvLayerRelease(AdvContext* context, int32_t n);

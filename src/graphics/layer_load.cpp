@@ -15,6 +15,7 @@
 #include "platform/sprite.h"
 #include "script/operands.h"
 #include "script/value_stack.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -38,11 +39,11 @@ NameAndLayout ResolveName(AdvContext* c, int32_t file, int32_t layer, int32_t pr
   NameAndLayout r;
   AdvGetFileName(c, r.name, static_cast<uint32_t>(file), mark);
   r.name[32] = 0;
-  r.priority = c->priorityBase - layer + 4999 - priority_offset;
+  r.priority = adv::WrapSub(AdvLayerPriority(c, layer), priority_offset);
   if (AdvLayoutFind(r.name, &r.layout)) {
     std::memset(r.name, 0, sizeof r.name);
     std::memcpy(r.name, r.layout.szFile, 32);
-    r.priority += r.layout.lPriorityClass * ADV_LAYOUT_PRIORITY_STEP;
+    r.priority = adv::WrapAdd(r.priority, adv::WrapMul(r.layout.lPriorityClass, ADV_LAYOUT_PRIORITY_STEP));
   }
   return r;
 }
@@ -51,7 +52,7 @@ NameAndLayout ResolveName(AdvContext* c, int32_t file, int32_t layer, int32_t pr
 void TakeLook(AdvImage* image, const uint32_t* info, const AdvLayoutRecord& layout) {
   for (int k = 0; k < 3; ++k) {
     image->t.frotation[k] = InfoFloat(info, KUV_INFO_ROTATE_X + k);
-    image->t.rotation[k] = static_cast<int32_t>(image->t.frotation[k]);
+    image->t.rotation[k] = adv::TruncToInt32(image->t.frotation[k]);
   }
   if (layout.dwFlags & ADV_LAYOUT_SCALE) {
     image->t.scale[0] = image->t.scale[1] = static_cast<float>(layout.lScale) / 100.0f;
@@ -78,29 +79,30 @@ void Place(AdvContext* c, AdvImage* image, const uint32_t* info, const AdvLayout
     case ADV_PLACE_SLOT: {
       int32_t x, y;
       AdvCalcSlotPos(image->hSprite, order.slot, order.anchor, &x, &y);
-      SetPos(image, x + layout.lX, y + layout.lY, 0);
+      SetPos(image, adv::WrapAdd(x, layout.lX), adv::WrapAdd(y, layout.lY), 0);
       break;
     }
     case ADV_PLACE_EXPLICIT:
       if (order.x == 0xFFFF && order.y == 0xFFFF) {
-        SetPos(image, static_cast<int32_t>(own_x) + layout.lX, static_cast<int32_t>(own_y) + layout.lY, 0);
+        SetPos(image, adv::WrapAdd(adv::TruncToInt32(own_x), layout.lX), adv::WrapAdd(adv::TruncToInt32(own_y), layout.lY),
+               0);
         image->t.fpos[0] = own_x + static_cast<float>(layout.lX);
         image->t.fpos[1] = own_y + static_cast<float>(layout.lY);
       } else {
-        SetPos(image, order.x + layout.lX, order.y + layout.lY, order.z);
+        SetPos(image, adv::WrapAdd(order.x, layout.lX), adv::WrapAdd(order.y, layout.lY), order.z);
       }
       break;
     case ADV_PLACE_FACE: {
       const AdvFaceSlot& face = c->faces[order.face];
       int32_t x, y;
       if (face.lAnchorX != -1 && face.lAnchorY != -1) {
-        x = face.lAnchorX - static_cast<int32_t>(info[KUV_INFO_CELL_WIDTH] >> 1);
-        y = face.lAnchorY - static_cast<int32_t>(info[KUV_INFO_CELL_HEIGHT]);
+        x = adv::WrapSub(face.lAnchorX, static_cast<int32_t>(info[KUV_INFO_CELL_WIDTH] >> 1));
+        y = adv::WrapSub(face.lAnchorY, static_cast<int32_t>(info[KUV_INFO_CELL_HEIGHT]));
       } else {
-        x = static_cast<int32_t>(own_x);
-        y = static_cast<int32_t>(own_y);
+        x = adv::TruncToInt32(own_x);
+        y = adv::TruncToInt32(own_y);
       }
-      SetPos(image, x + order.dx, y + order.dy, 0);
+      SetPos(image, adv::WrapAdd(x, order.dx), adv::WrapAdd(y, order.dy), 0);
       image->t.posOffset[0] = layout.lX;
       image->t.posOffset[1] = layout.lY;
       image->t.fposOffset[0] = static_cast<float>(layout.lX);
@@ -213,8 +215,8 @@ void StoreLoadResult(AdvContext* c, const AdvSpriteLoadJobRecord& job, AdvImage*
   uint32_t info[KUV_INFO_WORDS] = {};
   KuvSpriteGetInfo(sprite, info);
   const float own_x = InfoFloat(info, KUV_INFO_X), own_y = InfoFloat(info, KUV_INFO_Y);
-  image->t.pos[0] = static_cast<int32_t>(own_x) + r.layout.lX;
-  image->t.pos[1] = static_cast<int32_t>(own_y) + r.layout.lY;
+  image->t.pos[0] = adv::WrapAdd(adv::TruncToInt32(own_x), r.layout.lX);
+  image->t.pos[1] = adv::WrapAdd(adv::TruncToInt32(own_y), r.layout.lY);
   image->t.fpos[0] = static_cast<float>(r.layout.lX) + own_x;
   image->t.fpos[1] = static_cast<float>(r.layout.lY) + own_y;
   TakeLook(image, info, r.layout);
@@ -260,7 +262,7 @@ void AdvLayerShowBlack(AdvContext* c, int32_t n) {
   AdvScreenSize(&w, &h);
   AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, n);
   if (!image) return;
-  image->hSprite = AdvSpriteLoadUnlocked("#FF000000", w, h, c->priorityBase - n + 4999);
+  image->hSprite = AdvSpriteLoadUnlocked("#FF000000", w, h, AdvLayerPriority(c, n));
   if (!image->hSprite) {
     AdvImageReleaseNow(image);
     return;

@@ -64,7 +64,7 @@ int NewTextSprite(AdvContext* c, int32_t n, AdvLayerText entry, int32_t x, int32
   AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, n);
   if (!image) return TextError(entry.text.c_str());
   layer->lpImage = image;  // kept without a sprite when the sprite cannot be made
-  image->hSprite = KuvSpriteCreateText(KuvRenderGetActive(), entry.text.c_str(), c->priorityBase - n + 4999, -1);
+  image->hSprite = KuvSpriteCreateText(KuvRenderGetActive(), entry.text.c_str(), AdvLayerPriority(c, n), -1);
   if (!image->hSprite) return TextError(entry.text.c_str());
   entry.lX = entry.lY = 0;
   layer->VecTagTextPtr->push_back(std::move(entry));

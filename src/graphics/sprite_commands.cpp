@@ -15,6 +15,7 @@
 #include "platform/sprite.h"
 #include "script/command.h"
 #include "script/operands.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int CmdFaceInit(AdvContext* c) {
   const int32_t face = args.Int(), layer = args.Int(), x = args.Int(), y = args.Int(), step = args.Int();
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "face_init  %d, %d, %d, %d, %d", face, layer, x, y, step);
   if (!AdvSpriteIndexArg(face, ADV_FACE_SLOT_COUNT) || !AdvSpriteLayerArg(c, layer)) return 0;
-  c->faces[face] = {layer, -ADV_LAYOUT_PRIORITY_STEP * step, x, y};
+  c->faces[face] = {layer, adv::WrapMul(-ADV_LAYOUT_PRIORITY_STEP, step), x, y};
   return 1;
 }
 
@@ -135,7 +136,7 @@ int CmdSpCreate(AdvContext* c) {
   AdvGetFileName(c, name, static_cast<uint32_t>(file), true);
   AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, n);
   if (!image) return 0;
-  image->hSprite = AdvSpriteLoadUnlocked(name, w, h, c->priorityBase - n + 4999);
+  image->hSprite = AdvSpriteLoadUnlocked(name, w, h, AdvLayerPriority(c, n));
   if (!image->hSprite) {
     // Released at once: a record left linked would be linked again by the next load.
     AdvImageReleaseNow(image);

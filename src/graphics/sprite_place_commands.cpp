@@ -17,13 +17,9 @@
 #include "platform/time.h"
 #include "script/command.h"
 #include "script/interpreter.h"
+#include "util/int32.h"
 
 namespace {
-
-// Integer sums wrap instead of overflowing (script values are arbitrary).
-int32_t WrapAdd(int32_t a, int32_t b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
 
 // The layer's image when it has a sprite, else null.
 AdvImage* ImageWithSprite(const AdvLayer* layer) {
@@ -164,7 +160,7 @@ int CmdSpSetRenderMode(AdvContext* c) {
   const int32_t n = args.Int(), mode = args.Int();
   AdvLayer* layer = AdvSpriteLayerArg(c, n);
   if (!layer) return 0;
-  if (AdvImage* image = ImageWithSprite(layer)) KuvSpriteSetRenderMode(image->hSprite, WrapAdd(mode, 1));
+  if (AdvImage* image = ImageWithSprite(layer)) KuvSpriteSetRenderMode(image->hSprite, adv::WrapAdd(mode, 1));
   return 1;
 }
 
@@ -224,7 +220,7 @@ int CmdSpSetPosMove(AdvContext* c) {
   AdvImage* image = AdvPlacementImage(number);
   if (!image) return 1;
   for (int axis = 0; axis < 3; ++axis) {
-    image->t.pos[axis] = WrapAdd(image->t.pos[axis], d[axis]);
+    image->t.pos[axis] = adv::WrapAdd(image->t.pos[axis], d[axis]);
     image->t.fpos[axis] += static_cast<float>(d[axis]);
   }
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_set_pos_move  %d, %d, %d, %d", number, d[0], d[1], d[2]);
@@ -322,8 +318,7 @@ int CmdSpSetChild(AdvContext* c) {
   for (int axis = 0; axis < 2; ++axis)
     ch->t.scaleOffset[axis] = ch->t.scale[axis] * p->t.scale[axis] - p->t.scale[axis];
   for (int axis = 0; axis < 3; ++axis) {
-    ch->t.rotationOffset[axis] =
-        static_cast<int32_t>(static_cast<uint32_t>(ch->t.rotation[axis]) - static_cast<uint32_t>(p->t.rotation[axis]));
+    ch->t.rotationOffset[axis] = adv::WrapSub(ch->t.rotation[axis], p->t.rotation[axis]);
     ch->t.frotationOffset[axis] = ch->t.frotation[axis] - p->t.frotation[axis];
   }
   const uint32_t colour = ch->t.dwColour;

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "core/context.h"
 #include "graphics/image.h"
@@ -15,14 +14,9 @@
 #include "platform/sprite.h"
 #include "script/command.h"
 #include "script/operands.h"
+#include "util/int32.h"
 
 namespace {
-
-int32_t WrapSum(std::initializer_list<int32_t> parts) {
-  uint32_t sum = 0;
-  for (int32_t v : parts) sum += static_cast<uint32_t>(v);
-  return static_cast<int32_t>(sum);
-}
 
 // An image the query needs: null logs "not image : NAME NUMBER" and gives the result -1.
 AdvImage* QueriedImage(AdvContext* c, int32_t number, const char* name) {
@@ -38,14 +32,6 @@ AdvImage* QueriedImage(AdvContext* c, int32_t number, const char* name) {
 bool TempWords(int32_t first, int32_t count) {
   if (first >= 0 && int64_t{first} + count <= ADV_TEMP_MEMORY_SIZE) return true;
   return AdvSpriteIndexArg(first, ADV_TEMP_MEMORY_SIZE - count + 1);
-}
-
-// Composed position of one axis: base + offset + the frame's action and animation deltas + the
-// action block + the animation block.
-int32_t ComposedPos(const AdvImage& i, int axis) {
-  const int32_t action = axis == 0 ? i.action.x : axis == 1 ? i.action.y : i.action.z;
-  const int32_t anime = axis == 0 ? i.anime.x : axis == 1 ? i.anime.y : i.anime.z;
-  return WrapSum({i.t.pos[axis], i.t.posOffset[axis], i.frame.posA[axis], i.frame.posB[axis], action, anime});
 }
 
 // trunc((composed scale + 0.005) x 100), held inside the int32 range (NaN gives 0).
@@ -115,7 +101,7 @@ int CmdSpGetRotate(AdvContext* c) {
   }
   static const char* const kTraces[] = {"sp_get_rotate [x] %d, %d", "sp_get_rotate [y] %d, %d",
                                         "sp_get_rotate [z] %d, %d"};
-  const int32_t value = WrapSum({image->t.rotation[axis], image->t.rotationOffset[axis]});
+  const int32_t value = adv::WrapSum({image->t.rotation[axis], image->t.rotationOffset[axis]});
   KuvDebugPrintf(KUV_LOG_TRACE, 0, kTraces[axis], number, value);
   AdvSetResult(c, value);
   return 1;
@@ -131,7 +117,7 @@ int CmdSpGetPos(AdvContext* c) {
   AdvImage* image = AdvPlacementImage(number);
   if (!image) return 1;
   for (int axis = 0; axis < 3; ++axis)
-    if (words[axis] != -1) c->tempMemory[words[axis]] = ComposedPos(*image, axis);
+    if (words[axis] != -1) c->tempMemory[words[axis]] = AdvImageComposedPos(image, axis);
   return 1;
 }
 

@@ -65,6 +65,11 @@ struct KuvPixelBuffer {
   int32_t bytes;     // width x height x 4
 };
 
+// The largest sprite the platform makes: a side of 16,384 pixels and 64 Mi pixels (256 MiB) in
+// all. A larger size is refused with a log line (the sprite is 0).
+enum : int32_t { KUV_SPRITE_MAX_SIDE = 16384 };
+inline constexpr int64_t KUV_SPRITE_MAX_PIXELS = int64_t{1} << 26;
+
 // KuvSpriteGetTransitionState results.
 enum { KUV_TRANSITION_NONE = 0, KUV_TRANSITION_RUNNING = 1, KUV_TRANSITION_DONE = 2 };
 

@@ -53,8 +53,10 @@ int AdvSaveBufferThumbnailSize(AdvContext* context, int32_t width, int32_t heigh
   save.lpThumbPixels = nullptr;
   save.lThumbCapacity = 0;
   // Sizes that cannot make a buffer within the snapshot give an empty thumbnail.
-  const int64_t bytes = int64_t(width) * height * 4;
-  const bool usable = width >= 0 && height >= 0 && bytes <= ADV_SNAPSHOT_SIZE / 2;
+  // Negative sizes are refused before the product, which then fits 64 unsigned bits.
+  const bool sizes = width >= 0 && height >= 0;
+  const uint64_t bytes = sizes ? uint64_t(width) * uint64_t(height) * 4 : 0;
+  const bool usable = sizes && bytes <= ADV_SNAPSHOT_SIZE / 2;
   save.lThumbWidth = usable ? width : 0;
   save.lThumbHeight = usable ? height : 0;
   save.lThumbBytes = usable ? static_cast<int32_t>(bytes) : 0;

@@ -25,6 +25,7 @@
 #include "script/command.h"
 #include "script/operands.h"
 #include "text/markup.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void DrawSlotText(AdvContext* c, uint32_t code, int32_t n, const char* text, int
     } else {
       AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, n);
       if (!image) return;
-      image->hSprite = KuvSpriteCreateText(KuvRenderGetActive(), text, c->priorityBase + kSavePriority, -1);
+      image->hSprite = KuvSpriteCreateText(KuvRenderGetActive(), text, adv::WrapAdd(c->priorityBase, kSavePriority), -1);
       image->t.pos[0] = x;
       image->t.pos[1] = y;
       if (title) {
@@ -167,7 +168,7 @@ int CmdThumbnailSet(AdvContext* c) {
   if (!layer->lpImage || !layer->lpImage->hSprite) {
     AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_LAYER, d.layer);
     if (!image) return 1;
-    image->hSprite = KuvSpriteCreate(KuvRenderGetActive(), thumb.width, thumb.height, c->priorityBase + kSavePriority);
+    image->hSprite = KuvSpriteCreate(KuvRenderGetActive(), thumb.width, thumb.height, adv::WrapAdd(c->priorityBase, kSavePriority));
     image->t.pos[0] = d.x;
     image->t.pos[1] = d.y;
     layer->lpImage = image;

@@ -125,12 +125,16 @@ void ApplyHeader(AdvContext* c, const uint8_t* data) {
   s.bMosaic = in.i32();
   s.lSnapshotPoint = in.i32();
   s.lLoadAfter = in.i32();
-  s.lThumbWidth = in.i32();
-  s.lThumbHeight = in.i32();
-  s.lThumbBytes = in.i32();
+  const int32_t width = in.i32(), height = in.i32(), bytes = in.i32();
   s.bThumbFromScreen = in.i32();
-  if (s.lpThumbPixels && s.lThumbBytes > 0)
-    std::memcpy(s.lpThumbPixels, data + ADV_SNAPSHOT_HEADER_SIZE, size_t(s.lThumbBytes));
+  // The check saw the thumbnail fit its buffer, but a load on the work thread leaves the render
+  // lock around its file loads, and the main script may have resized the buffer meanwhile: a
+  // thumbnail that no longer fits keeps the buffer's own size and pixels.
+  if (bytes > s.lThumbCapacity) return;
+  s.lThumbWidth = width;
+  s.lThumbHeight = height;
+  s.lThumbBytes = bytes;
+  if (s.lpThumbPixels && bytes > 0) std::memcpy(s.lpThumbPixels, data + ADV_SNAPSHOT_HEADER_SIZE, size_t(bytes));
 }
 
 // What the reset leaves alone but the reader writes: kept aside so that a snapshot refused

@@ -7,6 +7,7 @@
 #include "platform/sound.h"
 #include "platform/time.h"
 #include "sound/sound_load.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -19,12 +20,12 @@ int32_t fade_part(const AdvBgmSlot& slot, uint32_t elapsed) {
   if (slot.dwFadeTime == 0) return slot.lFadeDelta;
   const float part = static_cast<float>(elapsed) / static_cast<float>(slot.dwFadeTime) *
                      static_cast<float>(slot.lFadeDelta);
-  return static_cast<int32_t>(part);
+  return adv::TruncToInt32(part);
 }
 
 void finish_fade(AdvBgmSlot& slot) {
   slot.dwFlags &= ~ADV_BGM_FADING;
-  slot.lUserVolume += slot.lFadeDelta;
+  slot.lUserVolume = adv::WrapAdd(slot.lUserVolume, slot.lFadeDelta);
 }
 
 void zero(AdvBgmSlot& slot) { std::memset(&slot, 0, sizeof slot); }
@@ -54,7 +55,7 @@ void restore_slot(AdvContext* context, AdvBgmSlot& slot) {
     return;
   }
   if (slot.dwFlags & ADV_BGM_PAUSED) KuvSoundPause(slot.hSound, 0, 0);
-  KuvSoundSetVolumeChannel(slot.hSound, slot.lUserVolume * 100);
+  KuvSoundSetVolumeChannel(slot.hSound, AdvChannelVolume(slot.lUserVolume));
 }
 
 }  // namespace
@@ -62,18 +63,18 @@ void restore_slot(AdvContext* context, AdvBgmSlot& slot) {
 void AdvBgmFadeStep(AdvBgmSlot& slot) {
   const uint32_t elapsed = KuvtimeGetTime() - slot.dwFadeStart;
   if (elapsed < slot.dwFadeTime) {
-    KuvSoundSetVolumeChannel(slot.hSound, (slot.lUserVolume + fade_part(slot, elapsed)) * 100);
+    KuvSoundSetVolumeChannel(slot.hSound, AdvChannelVolume(int64_t{slot.lUserVolume} + fade_part(slot, elapsed)));
     return;
   }
   finish_fade(slot);
-  KuvSoundSetVolumeChannel(slot.hSound, slot.lUserVolume * 100);
+  KuvSoundSetVolumeChannel(slot.hSound, AdvChannelVolume(slot.lUserVolume));
 }
 
 void AdvBgmFadeFold(AdvBgmSlot& slot) {
   if (!fading(slot)) return;
   uint32_t elapsed = KuvtimeGetTime() - slot.dwFadeStart;
   if (elapsed > slot.dwFadeTime) elapsed = slot.dwFadeTime;
-  slot.lUserVolume += fade_part(slot, elapsed);
+  slot.lUserVolume = adv::WrapAdd(slot.lUserVolume, fade_part(slot, elapsed));
   slot.dwFlags &= ~ADV_BGM_FADING;
 }
 

@@ -10,6 +10,7 @@
 #include "script/operands.h"
 #include "sound/bgm.h"
 #include "sound/sound_load.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ int CmdBgmSetVolumeUsers(AdvContext* ctx) {
   AdvBgmSlot& slot = sound(ctx).bgm[n];
   AdvBgmFadeFold(slot);
   slot.dwFlags |= ADV_BGM_FADING;
-  slot.lFadeDelta = target - slot.lUserVolume;
+  slot.lFadeDelta = adv::WrapSub(target, slot.lUserVolume);
   slot.dwFadeTime = AdvSkipWord(ctx) ? 0 : static_cast<uint32_t>(time);
   slot.dwFadeStart = KuvtimeGetTime();
   AdvBgmFadeStep(slot);

@@ -78,6 +78,7 @@ void ExpandVoiceList(AdvFavoriteRecord& record) {
     voice += name;
   }
   AdvSjisCopyCut(record.voice, sizeof record.voice, voice.data(), voice.size());
+  AdvFavoriteKeepWritable(record.voice, false);
 }
 
 int FavInit(AdvContext* c) {

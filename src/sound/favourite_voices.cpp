@@ -88,10 +88,7 @@ class LineReader {
     if (stop == std::string_view::npos || stop > line_end) return false;
     if (!Text(data_.substr(start, stop - start))) return false;
     CopyCut(dst, capacity, data_.substr(start, stop - start));
-    // A cut that ends in a quote and a comma would read back shorter: the "," written after it
-    // would be found there. The comma goes too.
-    const size_t n = std::strlen(dst);
-    if (n >= 2 && dst[n - 2] == '"' && dst[n - 1] == ',') dst[n - 1] = 0;
+    AdvFavoriteKeepWritable(dst, false);
     at_ = stop + end.size() - 1;  // on the opening quote of the next field
     return true;
   }
@@ -148,6 +145,16 @@ bool ReadFile(const std::string& path, std::string* data) {
 
 AdvFavoriteStore& AdvFavoriteStoreGet() { return g_store; }
 
+void AdvFavoriteKeepWritable(char* field, bool last) {
+  std::string_view text(field);
+  text = text.substr(0, text.find('\n'));
+  if (!last) {
+    text = text.substr(0, text.find("\",\""));
+    if (text.size() >= 2 && text.substr(text.size() - 2) == "\",") text.remove_suffix(1);
+  }
+  field[text.size()] = 0;
+}
+
 void AdvFavoriteStripMarkup(char* text) {
   char* out = text;
   for (const char* in = text; *in;) {
@@ -170,11 +177,14 @@ int32_t AdvFavAdd(int32_t number, const char* name, const char* voice, const cha
   r = {};
   r.number = number;
   CopyCut(r.name, sizeof r.name, name ? name : "");
+  AdvFavoriteKeepWritable(r.name, false);
   char stripped[ADV_FAVORITE_TEXT + 1] = {};
   AdvSjisCopyCut(stripped, sizeof stripped, text ? text : "");
   AdvFavoriteStripMarkup(stripped);
   CopyCut(r.text, sizeof r.text, stripped);
+  AdvFavoriteKeepWritable(r.text, true);
   CopyCut(r.voice, sizeof r.voice, voice ? voice : "");
+  AdvFavoriteKeepWritable(r.voice, false);
   ++s.count;
   return number;
 }

@@ -32,6 +32,12 @@ struct AdvFavoriteStore {
 // The one store of the run (outside the task data; only favinit clears it).
 AdvFavoriteStore& AdvFavoriteStoreGet();
 
+// Cuts FIELD (NUL-terminated) to what the file's line format holds and reads back the same:
+// nothing from a line feed on, and in a field that is not the last of the line (name and voice,
+// each ended by "\",\"") nothing from the first "\",\"" on and no closing "\"," (with the separator
+// it would end the field early). Every field the store takes in, from a file or a script, goes
+// through it, so the file always writes back to the same records.
+void AdvFavoriteKeepWritable(char* field, bool last);
 // Removes every markup sequence (from "<" to the next ">") from TEXT in place.
 void AdvFavoriteStripMarkup(char* text);
 // Appends a record: the number used (a negative NUMBER takes the largest number + 1), or -1 when

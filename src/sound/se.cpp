@@ -13,12 +13,6 @@ namespace {
 constexpr int32_t kWaitEndFadeMs = 1000;
 constexpr int32_t kRestoreFadeMs = 2000;
 
-// A volume in percent as a channel volume: 0..10000 (a negative volume is silent).
-int32_t channel_volume(int32_t percent) {
-  const int64_t v = int64_t{percent} * 100;
-  return v < 0 ? 0 : v > 10000 ? 10000 : static_cast<int32_t>(v);
-}
-
 int channel_of(const AdvSoundState& s, KuvHandle handle) {
   if (!handle) return -1;
   for (int i = 0; i < ADV_SE_CHANNELS; ++i)
@@ -63,7 +57,7 @@ void AdvSeVolumeApply(AdvSoundState& s, KuvHandle handle, const char* name) {
   if (name) {
     for (const AdvSeInfo& info : s.seInfo) {
       if (!info.bSet || !AdvSoundPrefixIs(name, info.szPrefix)) continue;
-      KuvSoundSetVolumeChannel(handle, channel_volume(info.lVolume));
+      KuvSoundSetVolumeChannel(handle, AdvChannelVolume(info.lVolume));
       matched = true;
     }
   }
@@ -76,7 +70,7 @@ void AdvSeChannelParamApply(AdvSoundState& s, int channel) {
   if (channel < 0 || channel >= ADV_SE_CHANNELS) return;
   const AdvSeChannelParam& p = s.seParams[channel];
   const KuvHandle h = s.se[channel].hSound;
-  if (p.lFlags & ADV_SE_PARAM_VOLUME) KuvSoundSetVolumeChannel(h, channel_volume(p.lVolume));
+  if (p.lFlags & ADV_SE_PARAM_VOLUME) KuvSoundSetVolumeChannel(h, AdvChannelVolume(p.lVolume));
   if (p.lFlags & ADV_SE_PARAM_FREQUENCY) KuvSoundSetFreq(h, p.lFrequency);
 }
 

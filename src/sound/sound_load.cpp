@@ -13,6 +13,7 @@
 #include "script/operands.h"
 #include "script/script_tables.h"
 #include "ui/button.h"
+#include "util/int32.h"
 #include "util/sjis.h"
 
 namespace {
@@ -68,9 +69,14 @@ void AdvSoundSendVolume(const AdvSoundConfig& config, int which) {
   send(which, config.lVolume[which] * config.bAudible[which]);
 }
 
+int32_t AdvChannelVolume(int64_t percent) {
+  const int64_t v = percent * 100;
+  return v < 0 ? 0 : v > 10000 ? 10000 : static_cast<int32_t>(v);
+}
+
 void AdvSoundSetVolume(AdvSoundConfig& config, int which, int32_t percent) {
   if (!valid_volume(which)) return;
-  config.lVolume[which] = static_cast<int32_t>(static_cast<uint32_t>(percent) * 100u);  // wraps as 32-bit code does
+  config.lVolume[which] = adv::WrapMul(percent, 100);
   AdvSoundSendVolume(config, which);
 }
 

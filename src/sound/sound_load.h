@@ -23,6 +23,9 @@ int32_t AdvSeGroupType(int32_t group);
 void AdvSoundSendVolume(const AdvSoundConfig& config, int which);
 // The volume commands' three steps: store percent x 100 and send; mute; report in percent.
 void AdvSoundSetVolume(AdvSoundConfig& config, int which, int32_t percent);
+// A volume in percent as the channel volume the platform takes: x 100, held inside 0..10000 (a
+// negative volume is silent).
+int32_t AdvChannelVolume(int64_t percent);
 void AdvSoundMute(AdvSoundConfig& config, int which, int32_t on);
 int32_t AdvSoundGetVolume(const AdvSoundConfig& config, int which);
 

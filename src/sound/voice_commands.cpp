@@ -14,6 +14,7 @@
 #include "script/script_tables.h"
 #include "sound/sound_load.h"
 #include "sound/voice.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ int CmdVoiceEnable(AdvContext* ctx) {
     return 1;
   }
   info->bEnable = on;
-  if (apply) apply_to_message_channels(sound(ctx), info->bEnable ? info->lVolume * 100 : 0);
+  if (apply) apply_to_message_channels(sound(ctx), info->bEnable ? AdvChannelVolume(info->lVolume) : 0);
   return 1;
 }
 
@@ -195,7 +196,7 @@ int CmdSetVoiceExVolume(AdvContext* ctx) {
     return 1;
   }
   info->lVolume = volume;
-  if (apply) apply_to_message_channels(sound(ctx), info->lVolume * 100);
+  if (apply) apply_to_message_channels(sound(ctx), AdvChannelVolume(info->lVolume));
   return 1;
 }
 
@@ -210,7 +211,7 @@ int CmdVoiceCheckEnable(AdvContext* ctx) {
 int CmdVoiceAutopanInitialize(AdvContext* ctx) {
   AdvArgs args(ctx);
   const int32_t range = args.Int();
-  sound(ctx).config.lAutopanRange = range * 100;
+  sound(ctx).config.lAutopanRange = adv::WrapMul(range, 100);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "voice_autopan_initialize %d", range);
   return 1;
 }

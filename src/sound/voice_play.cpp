@@ -29,8 +29,6 @@ bool character_voice(const char* name) {
   return third >= '0' && third < 0x80;
 }
 
-int32_t clamp_volume(int64_t v) { return v < 0 ? 0 : v > 10000 ? 10000 : static_cast<int32_t>(v); }
-
 void release(AdvVoiceChannel& ch) {
   KuvSoundRelease(ch.hSound);
   std::memset(&ch, 0, sizeof ch);
@@ -134,7 +132,7 @@ void AdvVoiceCharacterVolume(const AdvSoundState& s, KuvHandle handle, const cha
         break;
       }
     }
-    volume = entry->bEnable ? clamp_volume(int64_t{entry->lVolume} * 100) : 0;
+    volume = entry->bEnable ? AdvChannelVolume(entry->lVolume) : 0;
   }
   KuvSoundSetVolumeChannel(handle, volume);
 }

@@ -21,6 +21,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -125,46 +126,46 @@ int32_t BuildTexts(AdvContext* context, int k, const AdvHistoryEntry& e, const E
                    int32_t x0) {
   AdvHistory& h = context->history;
   AdvTextWindow& w = context->textWindow;
-  const int32_t priority = context->priorityBase + kTextPriority;
+  const int32_t priority = adv::WrapAdd(context->priorityBase, kTextPriority);
   AdvTextReadFontColours(w);
   AdvTextColorByName(context, t.name);
   h.lpVoiceNames[k] = e.szVoice;
-  h.hTextSprites[k] = KuvSpriteCreate(context->renderer, AdvTextPowerOfTwo(w.lWidth + w.lFontSize + 8),
-                                      AdvTextPowerOfTwo(w.lHeight + 4), priority);
+  h.hTextSprites[k] = KuvSpriteCreate(context->renderer, AdvTextPowerOfTwo(adv::WrapSum({w.lWidth, w.lFontSize, 8})),
+                                      AdvTextPowerOfTwo(adv::WrapAdd(w.lHeight, 4)), priority);
   Draw(context, h.hTextSprites[k], t.text, CurrentColours(w));
-  y -= RectHeight(h.hTextSprites[k]);
+  y = adv::WrapSub(y, RectHeight(h.hTextSprites[k]));
   h.hNameSprites[k] = KuvSpriteCreate(context->renderer, 1024, 64, priority);
   Draw(context, h.hNameSprites[k], t.name, CurrentColours(w));
   if (NoSpeaker(e)) {
     KuvSpriteViewCtrl(h.hNameSprites[k], 0);
-    Place(h.hTextSprites[k], h.lTextX + x0, y);
+    Place(h.hTextSprites[k], adv::WrapAdd(h.lTextX, x0), y);
     return y;
   }
   if (t.voice[0] && h.bMark)
-    h.hMarkSprites[k] = AdvSpriteLoadUnlocked(h.szMarkImage, 0, 0, context->priorityBase + kMarkPriority);
+    h.hMarkSprites[k] = AdvSpriteLoadUnlocked(h.szMarkImage, 0, 0, adv::WrapAdd(context->priorityBase, kMarkPriority));
   char icon[32];
   const AdvBacklogOptions& options = context->backlogOptions;
   if (options.bFaceButtons && e.bFaceButton && FaceIcon(t.voice, icon))
-    AdvHistoryButtonCreate(context, h.lFaceGroup, k, icon, h.lFaceX + x0, h.lFaceY + y,
+    AdvHistoryButtonCreate(context, h.lFaceGroup, k, icon, adv::WrapAdd(h.lFaceX, x0), adv::WrapAdd(h.lFaceY, y),
                            static_cast<uint32_t>(h.lFaceLabel), 0, ADV_HISTORY_FACE_BUTTON);
-  y -= RectHeight(h.hNameSprites[k]);
-  Place(h.hNameSprites[k], h.lNameX + x0, h.lNameY + y);
-  Place(h.hTextSprites[k], h.lTextX + x0, h.lTextY + y);
-  Place(h.hMarkSprites[k], h.lMarkX + x0, h.lMarkY + y);
+  y = adv::WrapSub(y, RectHeight(h.hNameSprites[k]));
+  Place(h.hNameSprites[k], adv::WrapAdd(h.lNameX, x0), adv::WrapAdd(h.lNameY, y));
+  Place(h.hTextSprites[k], adv::WrapAdd(h.lTextX, x0), adv::WrapAdd(h.lTextY, y));
+  Place(h.hMarkSprites[k], adv::WrapAdd(h.lMarkX, x0), adv::WrapAdd(h.lMarkY, y));
   return y;
 }
 
 void BuildExtra(AdvContext* context, int k, int32_t y, int32_t x0) {
   AdvHistory& h = context->history;
   if (!context->backlogOptions.bExtraImages) return;
-  h.hExtraImages[k] = AdvSpriteLoadUnlocked(h.szExtraImage, 0, 0, context->priorityBase + kMarkPriority);
-  const int32_t ey = y - (h.lLineSpacing - KuvSpriteGetHeight(h.hExtraImages[k])) / 2;
+  h.hExtraImages[k] = AdvSpriteLoadUnlocked(h.szExtraImage, 0, 0, adv::WrapAdd(context->priorityBase, kMarkPriority));
+  const int32_t ey = adv::WrapSub(y, adv::WrapSub(h.lLineSpacing, KuvSpriteGetHeight(h.hExtraImages[k])) / 2);
   if (ey < h.lPageTop) {
     KuvSpriteRelease(context->renderer, h.hExtraImages[k]);
     h.hExtraImages[k] = 0;
     return;
   }
-  Place(h.hExtraImages[k], h.lExtraX + x0, h.lExtraY + ey);
+  Place(h.hExtraImages[k], adv::WrapAdd(h.lExtraX, x0), adv::WrapAdd(h.lExtraY, ey));
 }
 
 // Label number N as a script offset (0 for label 0 and for numbers outside Point.dat).
@@ -201,7 +202,7 @@ void AdvHistoryPageBuild(AdvContext* context, int32_t top) {
     y = BuildTexts(context, k, e, t, y, x0);
     AdvTextRestoreFontColours(context->textWindow);
     if (options.bJumpButtons && h.szJumpImage[0] && e.lHistoryId != -1)
-      AdvHistoryButtonCreate(context, h.lJumpGroup, k, h.szJumpImage, h.lJumpX + x0, h.lJumpY + y,
+      AdvHistoryButtonCreate(context, h.lJumpGroup, k, h.szJumpImage, adv::WrapAdd(h.lJumpX, x0), adv::WrapAdd(h.lJumpY, y),
                              static_cast<uint32_t>(h.lJumpClickLabel), static_cast<uint32_t>(h.lJumpOnLabel),
                              ADV_HISTORY_JUMP_BUTTON);
     BuildExtra(context, k, y, x0);
@@ -210,7 +211,7 @@ void AdvHistoryPageBuild(AdvContext* context, int32_t top) {
       break;
     }
     ShowElement(h, k, !NoSpeaker(e));
-    y -= h.lLineSpacing;
+    y = adv::WrapSub(y, h.lLineSpacing);
     ++k;
   }
   h.lLines = k;
@@ -222,8 +223,8 @@ void AdvHistoryPageOpen(AdvContext* context) {
   ReleasePage(context);
   h.bPageOpen = 1;
   KuvSpriteRelease(context->renderer, h.hHighlight);
-  h.hHighlight = KuvSpriteCreate(context->renderer, AdvTextPowerOfTwo(w.lWidth + w.lFontSize),
-                                 AdvTextPowerOfTwo(w.lHeight), context->priorityBase + kTextPriority);
+  h.hHighlight = KuvSpriteCreate(context->renderer, AdvTextPowerOfTwo(adv::WrapAdd(w.lWidth, w.lFontSize)),
+                                 AdvTextPowerOfTwo(w.lHeight), adv::WrapAdd(context->priorityBase, kTextPriority));
   AdvTextColours colours{};
   KuvFontGetColor(&colours.text, &colours.edge);
   int32_t y = h.lPageTop;
@@ -232,18 +233,19 @@ void AdvHistoryPageOpen(AdvContext* context) {
     const AdvHistoryEntry& e = h.entries[i];
     const EntryTexts t = TextsOf(e);
     Draw(context, h.hHighlight, t.text, colours);
-    y += RectHeight(h.hHighlight);
+    y = adv::WrapAdd(y, RectHeight(h.hHighlight));
     if (!NoSpeaker(e)) {
       Draw(context, h.hHighlight, t.name, colours);
-      y += RectHeight(h.hHighlight);
+      y = adv::WrapAdd(y, RectHeight(h.hHighlight));
     }
     if (y >= h.lPageBottom) {
       h.lTopLimit = i + 1;
       break;
     }
-    y += h.lLineSpacing;
+    y = adv::WrapAdd(y, h.lLineSpacing);
   }
-  h.lHeight = (h.lTopLimit != 0 ? h.lPageBottom : y) - h.lPageTop - (h.lTopLimit == 0 ? h.lLineSpacing : 0);
+  h.lHeight = adv::WrapSub(adv::WrapSub(h.lTopLimit != 0 ? h.lPageBottom : y, h.lPageTop),
+                           h.lTopLimit == 0 ? h.lLineSpacing : 0);
   AdvHistoryPageBuild(context, 0);
   const int32_t empty[4] = {0, 0, 0, 0};
   KuvSpriteSetRect(h.hHighlight, empty);
@@ -306,7 +308,7 @@ bool AdvHistoryButtonCreate(AdvContext* context, int group, int n, const char* n
   const bool hasLayout = AdvLayoutFind(file, &layout) != 0;
   int32_t priority = AdvButtonPriority(context, n);
   if (hasLayout) {
-    priority += ADV_LAYOUT_PRIORITY_STEP * layout.lPriorityClass;
+    priority = adv::WrapAdd(priority, adv::WrapMul(ADV_LAYOUT_PRIORITY_STEP, layout.lPriorityClass));
     if (layout.szFile[0]) std::memcpy(file, layout.szFile, sizeof file - 1);
   }
   AdvImage* image = AdvImageAlloc(ADV_IMAGE_KIND_BANK, index - ADV_IMAGE_BANK_BASE);

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/log.h"
 #include "platform/memory.h"
 #include "platform/sprite.h"
 #include "script/interpreter.h"
 #include "core/context.h"
 #include "text/markup.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -174,7 +176,7 @@ void RevealRow(uint32_t* __restrict pixels, const uint8_t* __restrict alpha, con
 }  // namespace
 
 int32_t AdvGlyphLineHeight(int32_t fontSize, int32_t rubySize, int32_t effect) {
-  return AdvTextLayoutGet().lineInterval + fontSize + (effect == 3 ? 2 : 0) + AdvTextRubyLine(rubySize);
+  return adv::WrapSum({AdvTextLayoutGet().lineInterval, fontSize, effect == 3 ? 2 : 0, AdvTextRubyLine(rubySize)});
 }
 
 void AdvGlyphMaskFree(AdvGlyphMask* mask) {
@@ -188,12 +190,14 @@ void AdvGlyphMaskFree(AdvGlyphMask* mask) {
 
 void AdvGlyphMaskAlloc(int32_t width, int32_t height, int32_t fontSize, int32_t rubySize, AdvGlyphMask* mask) {
   AdvGlyphMaskFree(mask);
-  // A text area larger than any sprite the platform makes (a side over 16384 or more than 64 Mi
-  // pixels) gets no mask: the script's sizes must not reserve memory its sprite cannot use.
-  constexpr int64_t kMaxSide = 16384, kMaxPixels = int64_t{64} << 20;
+  // A text area larger than any sprite the platform makes gets no mask: the script's sizes must
+  // not reserve memory its sprite cannot use.
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (width > kMaxSide || height > kMaxSide || int64_t{width} * height > kMaxPixels) width = height = 0;
+  if (width > KUV_SPRITE_MAX_SIDE || height > KUV_SPRITE_MAX_SIDE || int64_t{width} * height > KUV_SPRITE_MAX_PIXELS) {
+    KuvDebugPrintf(KUV_LOG_ERROR, 0, "text area %d x %d refused: larger than a sprite", width, height);
+    width = height = 0;
+  }
   mask->lLineHeight = AdvGlyphLineHeight(fontSize, rubySize, KuvFontGetEffect());
   mask->lStride = (width + 3) / 4 * 4 + 8;
   mask->lRows = height;

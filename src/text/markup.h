@@ -51,6 +51,9 @@ int32_t AdvTextRubyLine(int32_t rubySize);
 // length / unit for the reveal and auto times: a unit below 1 counts as 1, so that a font size
 // of 0 or a spacing of minus the font size never divides by zero.
 int32_t AdvTextPerUnit(int32_t length, int32_t unit);
+// (LENGTH / UNIT) x SPEED: the reveal and auto times of a text, a 32-bit product that wraps
+// (speeds come from scripts and system.dat).
+int32_t AdvTextTimeFor(int32_t length, int32_t unit, int32_t speed);
 
 struct AdvTextColours {
   uint32_t text;

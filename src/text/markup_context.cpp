@@ -6,6 +6,7 @@
 #include "script/command.h"
 #include "script/interpreter.h"
 #include "text/markup.h"
+#include "text/text_window.h"
 
 int32_t AdvTextRenderMarkup(AdvContext* context, KuvHandle sprite, const char* text, int32_t* penX, int32_t* penY,
                             int32_t width, int32_t height, int32_t fontSize, int32_t rubySize,
@@ -43,8 +44,7 @@ int CmdTextSetLineInterval(AdvContext* context) {
   layout.widthOffset = widthOffset;
   layout.heightOffset = heightOffset;
   // The message window's line sweep steps by the new line height (without the edge term).
-  AdvTextWindow& window = context->textWindow;
-  window.mask.lLineHeight = interval + window.lFontSize + AdvTextRubyLine(window.lRubySize);
+  AdvTextWindowLineHeightSet(context, interval);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "text_set_line_interval [interval=%d widthOffset=%d heightOffset=%d]", interval,
                  widthOffset, heightOffset);
   return 1;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "text/markup.h"
+#include "util/int32.h"
 
 std::vector<AdvGlyphRect>& AdvGlyphRectList() {
   static std::vector<AdvGlyphRect> list;
@@ -25,7 +26,11 @@ AdvTextRevealMode& AdvTextRevealModeGet() {
 
 int32_t AdvTextRubyLine(int32_t rubySize) {
   if (rubySize == 0) return 0;
-  return rubySize + (AdvTextLayoutGet().rubyFlag ? 1 : -2);
+  return adv::WrapAdd(rubySize, AdvTextLayoutGet().rubyFlag ? 1 : -2);
 }
 
 int32_t AdvTextPerUnit(int32_t length, int32_t unit) { return length / std::max(unit, 1); }
+
+int32_t AdvTextTimeFor(int32_t length, int32_t unit, int32_t speed) {
+  return adv::WrapMul(AdvTextPerUnit(length, unit), speed);
+}

@@ -199,7 +199,7 @@ void AdvTextDrawNew(AdvContext* context, uint32_t operand) {
 // in AdvGlyphRectDoneList, so the capture hides only the new ones.
 static void DrawAppend(AdvContext* context, const std::string& text) {
   AdvTextWindow& w = context->textWindow;
-  w.lRevealOffset = AdvTextPerUnit(w.lTextLength, w.lFontSize) * System().lTextSpeed;
+  w.lRevealOffset = AdvTextTimeFor(w.lTextLength, w.lFontSize, System().lTextSpeed);
   char expanded[ADV_TEXT_WINDOW_TEXT_SIZE];
   AdvTextExpand(context, expanded, text.c_str());
   w.lTextLength += DrawText(context, expanded);

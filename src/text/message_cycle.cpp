@@ -17,6 +17,7 @@
 #include "text/text_peers.h"
 #include "text/text_window.h"
 #include "text/tips_link.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ int32_t& AdvTextClickThrough() { return g_clickThrough; }
 void AdvTextSetRevealTime(AdvContext* context, int32_t time) {
   AdvTextWindow& w = context->textWindow;
   if (time == 0) {
-    w.lRevealTime = AdvTextPerUnit(w.lTextLength, w.lFontSize) * System().lTextSpeed;
+    w.lRevealTime = AdvTextTimeFor(w.lTextLength, w.lFontSize, System().lTextSpeed);
   } else if (time > 0) {
     w.lRevealTime = time;
   } else {
@@ -176,8 +177,8 @@ void AdvTextClickWaitStart(AdvContext* context) {
   ViewIcon(icon, 1);
   w.dwState = (w.dwState & 0xFFFF0000u) | ADV_TEXT_CLICK_WAIT;
   w.bAdvance = 0;
-  const int32_t unit = w.lFontSize + AdvTextLayoutGet().charSpace;
-  w.lRevealTime = AdvTextPerUnit(w.lTextLength, unit) * System().lAutoSpeed + 500;
+  const int32_t unit = adv::WrapAdd(w.lFontSize, AdvTextLayoutGet().charSpace);
+  w.lRevealTime = adv::WrapAdd(AdvTextTimeFor(w.lTextLength, unit, System().lAutoSpeed), 500);
   w.dwStart = KuvtimeGetTime();
 }
 

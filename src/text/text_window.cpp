@@ -19,6 +19,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -184,18 +185,19 @@ void AdvTextIconPlace(AdvContext* context) {
   if (AdvFastSkipIs(context)) return;
   AdvTextWindow& w = context->textWindow;
   const int32_t widthOffset = AdvTextLayoutGet().widthOffset;
-  const int32_t rubyTerm = w.lRubySize + (AdvTextLayoutGet().rubyFlag ? 4 : 0);
+  // The window's sizes and positions come from the script: the sums wrap.
+  const int32_t rubyTerm = adv::WrapAdd(w.lRubySize, AdvTextLayoutGet().rubyFlag ? 4 : 0);
   int32_t x = 0, y = 0;
   if (w.lIconMode == 1) {
     if (w.lMode == ADV_TEXT_MODE_PAGE) {
-      x = w.lPagePenX + widthOffset;
-      y = w.lPagePenY + rubyTerm;
+      x = adv::WrapAdd(w.lPagePenX, widthOffset);
+      y = adv::WrapAdd(w.lPagePenY, rubyTerm);
     } else {
-      x = w.lX + w.lPenX + widthOffset;
-      y = w.lY + w.lPenY + rubyTerm;
-      if (w.lPenX > w.lWidth && w.lHeight >= w.lFontSize + rubyTerm + w.lPenY) {
+      x = adv::WrapSum({w.lX, w.lPenX, widthOffset});
+      y = adv::WrapSum({w.lY, w.lPenY, rubyTerm});
+      if (w.lPenX > w.lWidth && w.lHeight >= adv::WrapSum({w.lFontSize, rubyTerm, w.lPenY})) {
         x = w.lX;
-        y += w.lFontSize + rubyTerm;
+        y = adv::WrapSum({y, w.lFontSize, rubyTerm});
       }
     }
   }
@@ -236,8 +238,8 @@ void AdvTextVnPageAppend(AdvContext* context) {
   const AdvTextLayout& layout = AdvTextLayoutGet();
   int32_t rect[4] = {0, 0, 0, 0};
   KuvSpriteGetRect(w.lpText->hSprite, rect);
-  const uint32_t needed =
-      static_cast<uint32_t>(w.lLastTextBottom - rect[1] + w.lFontSize + w.lPageY + layout.lineInterval + rect[3]);
+  const uint32_t needed = static_cast<uint32_t>(adv::WrapSum(
+      {adv::WrapSub(w.lLastTextBottom, rect[1]), w.lFontSize, w.lPageY, layout.lineInterval, rect[3]}));
   if (needed > static_cast<uint32_t>(w.lPageHeight)) AdvTextPageClear(w);
 
   AdvTextPaint(context, w.lpPage);
@@ -250,35 +252,35 @@ void AdvTextVnPageAppend(AdvContext* context) {
   int32_t penY = 0;
   AdvTextRenderMarkup(context, w.lpPage->hSprite, w.szPageText, nullptr, &penY, w.lWidth, screenHeight, w.lFontSize,
                       w.lRubySize, colours, nullptr);
-  int32_t y = w.lPageY + penY;
+  int32_t y = adv::WrapAdd(w.lPageY, penY);
   const int32_t x = w.lPageX;
   if (settings.bReadColours) KuvFontSetColor(w.dwColour, w.dwEdgeColour);
 
-  const int32_t lineStep = w.lFontSize + w.lRubySize + RubyStep() + layout.lineInterval + EffectTerm();
+  const int32_t lineStep = adv::WrapSum({w.lFontSize, w.lRubySize, RubyStep(), layout.lineInterval, EffectTerm()});
   if (w.dwName != kAdvNoOperand) {
     w.bNameLine = 1;
     if (w.szPageText[0]) {
       AdvTextAppend(w.szPageText, sizeof w.szPageText, "<br>");
-      y += lineStep;
+      y = adv::WrapAdd(y, lineStep);
     }
-    if (w.lRubySize) y += w.lRubySize + RubyStep();
+    if (w.lRubySize) y = adv::WrapSum({y, w.lRubySize, RubyStep()});
     AdvTextImagePlace(w.lpName, x, y);
     AdvTextAppend(w.szPageText, sizeof w.szPageText, w.szName);
     AdvTextAppend(w.szPageText, sizeof w.szPageText, "<br>");
-    y += w.lFontSize + layout.lineInterval + EffectTerm();
+    y = adv::WrapSum({y, w.lFontSize, layout.lineInterval, EffectTerm()});
   } else if (w.bNameLine) {
     w.bNameLine = 0;
     AdvTextAppend(w.szPageText, sizeof w.szPageText, "<br>");
-    y += lineStep;
+    y = adv::WrapAdd(y, lineStep);
   }
   AdvTextImagePlace(w.lpText, x, y);
   AdvTextAppend(w.szPageText, sizeof w.szPageText, w.szText);
   AdvTextAppend(w.szPageText, sizeof w.szPageText, "<br>");
   AdvTextAppend(w.szPageText, sizeof w.szPageText, "<reset>");
-  w.lPagePenX = w.lPenX + x;
-  w.lPagePenY = w.lPenY + y;
+  w.lPagePenX = adv::WrapAdd(w.lPenX, x);
+  w.lPagePenY = adv::WrapAdd(w.lPenY, y);
   w.lLastTextX = x;
-  w.lLastTextBottom = y - rect[1] + rect[3];
+  w.lLastTextBottom = adv::WrapAdd(adv::WrapSub(y, rect[1]), rect[3]);
 }
 
 void AdvTextWindowRelease(AdvContext* context) {
@@ -312,5 +314,5 @@ void AdvLogNameVoice() {
 
 void AdvTextWindowLineHeightSet(AdvContext* context, int32_t interval) {
   AdvTextWindow& w = context->textWindow;
-  w.mask.lLineHeight = interval + w.lFontSize + AdvTextRubyLine(w.lRubySize);
+  w.mask.lLineHeight = adv::WrapSum({interval, w.lFontSize, AdvTextRubyLine(w.lRubySize)});
 }

@@ -17,6 +17,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/int32.h"
 #include "util/sjis.h"
 
 namespace {
@@ -93,13 +94,14 @@ void RevealStep(void* block) {
     AdvGlyphReveal(d->hSprite, &d->mask, d->lProgress);
   } else {
     const uint32_t revealTime =
-        static_cast<uint32_t>(std::max(AdvTextPerUnit(d->lTextLength, d->wFontSize) * speed, 1));
+        static_cast<uint32_t>(std::max(AdvTextTimeFor(d->lTextLength, d->wFontSize, speed), 1));
     const uint32_t now = KuvtimeGetTime();
     const uint32_t m = std::min(now - d->dwRevealStart, revealTime);
     d->lProgress = static_cast<int32_t>(static_cast<float>(m) / static_cast<float>(revealTime) * total);
     AdvGlyphReveal(d->hSprite, &d->mask, d->lProgress);
     if (m >= revealTime) {
-      d->dwWaitTime = static_cast<uint32_t>(AdvTextPerUnit(d->lTextLength, d->wFontSize) * System().lAutoSpeed + 500);
+      d->dwWaitTime =
+          static_cast<uint32_t>(adv::WrapAdd(AdvTextTimeFor(d->lTextLength, d->wFontSize, System().lAutoSpeed), 500));
       d->dwWaitStart = now;
       KuvTaskChangeNext(WaitStep);
     }
@@ -143,12 +145,13 @@ int CmdTextTimeTaskCreate(AdvContext* context) {
   d->wFontSize = static_cast<uint16_t>(KuvFontGetFontSize());
   d->wFontType = static_cast<uint16_t>(KuvFontGetType());
   d->wFontEffect = static_cast<uint16_t>(KuvFontGetEffect());
-  const int32_t width = (widthArg + 3) / 4 * 4;
-  d->hSprite = KuvSpriteCreate(KuvRenderGetActive(), AdvTextPowerOfTwo(width + d->wFontSize),
-                               AdvTextPowerOfTwo(height + AdvTextLayoutGet().heightOffset),
-                               context->priorityBase + 4866);
+  const int32_t width = adv::WrapAdd(widthArg, 3) / 4 * 4;
+  const int32_t boxWidth = adv::WrapAdd(width, d->wFontSize);
+  d->hSprite = KuvSpriteCreate(KuvRenderGetActive(), AdvTextPowerOfTwo(boxWidth),
+                               AdvTextPowerOfTwo(adv::WrapAdd(height, AdvTextLayoutGet().heightOffset)),
+                               adv::WrapAdd(context->priorityBase, 4866));
   KuvSpriteSetPos(d->hSprite, static_cast<float>(x), static_cast<float>(y), 0);
-  AdvGlyphMaskAlloc(width + d->wFontSize, height, d->wFontSize, 0, &d->mask);
+  AdvGlyphMaskAlloc(boxWidth, height, d->wFontSize, 0, &d->mask);
   AdvTextColours colours{0, 0};
   KuvFontGetColor(&colours.text, &colours.edge);
   std::vector<AdvGlyphRect> backup = AdvGlyphRectList();

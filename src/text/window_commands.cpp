@@ -20,6 +20,7 @@
 #include "text/markup.h"
 #include "text/text_peers.h"
 #include "text/window_parts.h"
+#include "util/int32.h"
 #include "util/sjis.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr int32_t kKeepPosition = 0x0FFFFFFF;
 
 int32_t RoundWidth(int32_t width) {
   const int32_t r = width % 4;
-  return r != 0 ? static_cast<int32_t>(static_cast<uint32_t>(width) + 4u - static_cast<uint32_t>(r)) : width;
+  return r != 0 ? adv::WrapAdd(width, 4 - r) : width;
 }
 
 // Loads a window picture (frame or icon) into system image INDEX and places it as a button
@@ -94,7 +95,7 @@ int CmdTextInit(AdvContext* context) {
   w.bVisible = 0;
   w.bInit = 1;
   KuvFontSetFontSize(font);
-  const int32_t boxWidth = w.lWidth + font + AdvTextLayoutGet().charSpace;
+  const int32_t boxWidth = adv::WrapSum({w.lWidth, font, AdvTextLayoutGet().charSpace});
   AdvGlyphMaskAlloc(boxWidth, height, font, ruby, &w.mask);
   AdvTextCreateTextSprite(context, boxWidth, height);
   AdvTextCreateNameSprite(context);
@@ -312,7 +313,7 @@ int CmdTextRedraw(AdvContext* context) {
       AdvTextDrawName(context, w.dwName);
       AdvTextDrawNew(context, w.dwText);
       KuvFontSetColor(w.dwFontColour, w.dwFontEdgeColour);
-      if (w.lpText) AdvGlyphReveal(w.lpText->hSprite, &w.mask, w.lTextLength + 64);
+      if (w.lpText) AdvGlyphReveal(w.lpText->hSprite, &w.mask, adv::WrapAdd(w.lTextLength, 64));
     }
     AdvTextIconPlace(context);
   }

@@ -17,6 +17,7 @@
 #include "text/text_peers.h"
 #include "text/window_parts.h"
 #include "util/bytes.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -222,8 +223,9 @@ void Apply(AdvContext* context, SavedWindow& s) {
   w.szPageText[sizeof w.szPageText - 1] = 0;
   const int group = AdvTextAttachedGroup(w);
   if (group >= 0) AdvButtonView(context, group, -1, 0);
-  AdvGlyphMaskAlloc(w.lFontSize + w.lWidth, w.lHeight, w.lFontSize, w.lRubySize, &w.mask);
-  w.lpText = SpriteImage(4, AdvTextPowerOfTwo(w.lFontSize + w.lWidth), AdvTextPowerOfTwo(w.lHeight), s.text);
+  const int32_t boxWidth = adv::WrapAdd(w.lFontSize, w.lWidth);
+  AdvGlyphMaskAlloc(boxWidth, w.lHeight, w.lFontSize, w.lRubySize, &w.mask);
+  w.lpText = SpriteImage(4, AdvTextPowerOfTwo(boxWidth), AdvTextPowerOfTwo(w.lHeight), s.text);
   w.lpName = SpriteImage(5, 1024, 64, s.name);
   if (w.lMode == ADV_TEXT_MODE_PAGE) {
     int32_t sw = 0, sh = 0;

@@ -15,6 +15,7 @@
 #include "script/call_records.h"
 #include "script/interpreter.h"
 #include "text/text_peers.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ int32_t AdvButtonImageIndex(int group, int n) {
   return index < ADV_IMAGE_USABLE ? index : -1;
 }
 
-int32_t AdvButtonPriority(const AdvContext* context, int n) { return context->priorityBase - n + 4866; }
+int32_t AdvButtonPriority(const AdvContext* context, int n) { return adv::WrapAdd(adv::WrapSub(context->priorityBase, n), 4866); }
 
 int AdvButtonGroupInit(AdvContext* context, int group, int32_t sound_id0, int32_t sound_id1,
                        uint32_t hover_sound, uint32_t click_sound) {

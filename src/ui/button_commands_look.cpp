@@ -1,7 +1,6 @@
 // Group 0x08, display and look: showing and hiding buttons, their position, rectangle and alpha,
 // the position and size queries, and the sliders and toggles.
 #include <cstdio>
-#include <initializer_list>
 
 #include "core/context.h"
 #include "graphics/display_request.h"
@@ -12,15 +11,9 @@
 #include "script/command.h"
 #include "ui/button_commands.h"
 #include "ui/system_commands.h"
+#include "util/int32.h"
 
 namespace {
-
-// The sum of int32 terms as the 32-bit machine adds them (wrapping).
-int32_t WrapSum(std::initializer_list<int32_t> terms) {
-  uint32_t sum = 0;
-  for (int32_t t : terms) sum += static_cast<uint32_t>(t);
-  return static_cast<int32_t>(sum);
-}
 
 void SetOffset(AdvImage* image, int axis, int32_t value, float fvalue) {
   image->t.posOffset[axis] = value;
@@ -113,7 +106,7 @@ int CmdBtnGetPos(AdvContext* c) {
   for (int axis = 0; axis < 2; ++axis) {
     const int32_t action = axis == 0 ? image->action.x : image->action.y;
     AdvTempStore(c, axis == 0 ? xv : yv,
-                 WrapSum({image->t.pos[axis], image->t.posOffset[axis], image->frame.posA[axis],
+                 adv::WrapSum({image->t.pos[axis], image->t.posOffset[axis], image->frame.posA[axis],
                           image->frame.posB[axis], action}));
   }
   return 1;

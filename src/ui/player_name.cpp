@@ -23,6 +23,7 @@
 #include "script/operands.h"
 #include "script/script_tables.h"
 #include "script/value_stack.h"
+#include "util/int32.h"
 #include "util/sjis.h"
 
 namespace {
@@ -80,11 +81,12 @@ bool Layout(AdvNameWindow& w) {
   const float sy = params.render_height > 0 ? static_cast<float>(height) / static_cast<float>(params.render_height) : 1.0f;
   int wx = 0, wy = 0;
   if (mode) KuvWindowGetPos(&wx, &wy);
-  w.placed[0] = static_cast<int32_t>(static_cast<float>(w.requested[0]) * sx) + wx;
-  w.placed[1] = static_cast<int32_t>(static_cast<float>(w.requested[1]) * sy) + wy;
-  w.placed[2] = static_cast<int32_t>(static_cast<float>(w.requested[2]) * sx);
-  w.placed[3] = static_cast<int32_t>(static_cast<float>(w.requested[3]) * sy);
-  w.placed[4] = static_cast<int32_t>(static_cast<float>(w.requested[4]) * sx);
+  // Any script value times any window ratio: held inside the 32-bit range.
+  w.placed[0] = adv::WrapAdd(adv::TruncToInt32(static_cast<float>(w.requested[0]) * sx), wx);
+  w.placed[1] = adv::WrapAdd(adv::TruncToInt32(static_cast<float>(w.requested[1]) * sy), wy);
+  w.placed[2] = adv::TruncToInt32(static_cast<float>(w.requested[2]) * sx);
+  w.placed[3] = adv::TruncToInt32(static_cast<float>(w.requested[3]) * sy);
+  w.placed[4] = adv::TruncToInt32(static_cast<float>(w.requested[4]) * sx);
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "text/text_window.h"
 #include "ui/button.h"
 #include "ui/select.h"
+#include "util/int32.h"
 #include "util/sjis.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr uint32_t kChooseKeys = 0x800006;  // left click, Enter, Space
 // Argument code between two calls of a block that runs longer than this is taken for a loop.
 constexpr int kBlockStepLimit = 1 << 16;
 
-int32_t Priority(const AdvContext* c) { return c->priorityBase + 4871; }
+int32_t Priority(const AdvContext* c) { return adv::WrapAdd(c->priorityBase, 4871); }
 
 bool FastSkipBit() { return (isAdvSkipIs() & 0x30) != 0; }
 
@@ -330,7 +331,7 @@ int CmdSelectSetOffset(AdvContext* c) {
   AdvArgs args(c);
   const int32_t n = args.Int(), row = args.Int();
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "select_set_offset %d, %d", n, row);
-  if (n >= 0 && n < ADV_SELECT_ITEMS) c->select.lRows[n] = row * 3;
+  if (n >= 0 && n < ADV_SELECT_ITEMS) c->select.lRows[n] = adv::WrapMul(row, 3);
   return 1;
 }
 

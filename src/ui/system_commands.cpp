@@ -15,6 +15,7 @@
 #include "script/script_thread.h"
 #include "text/text_window.h"
 #include "ui/button.h"
+#include "util/int32.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ int CmdAutoSet(AdvContext* c) {
     KuvDebugPrintf(KUV_LOG_TRACE, 0, "not auto button");
     return 1;
   }
-  const int row = static_cast<int>(static_cast<uint32_t>(on) * 3u);
+  const int row = adv::WrapMul(on, 3);
   ShowModeRow(c, group, ADV_BUTTON_STYLE_AUTO, row, "*Warnning auto_set SpriteIcon is NULL !!");
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "auto_set %d", on);
   return 1;

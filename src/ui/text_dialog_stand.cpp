@@ -19,6 +19,7 @@
 #include "script/script_tables.h"
 #include "script/value_stack.h"
 #include "ui/text_dialog.h"
+#include "util/int32.h"
 #include "util/sjis.h"
 
 namespace {
@@ -79,17 +80,21 @@ void ErrorBox(const char8_t* message) {
   adv::os::message_box(text.c_str(), kTitle.c_str(), adv::os::MB_ICONWARNING);
 }
 
+// A limit in characters as half-width columns; a limit too large to double is no limit at all.
+int HalfWidthColumns(int32_t characters) { return adv::ClampInt64(int64_t{characters} * 2, INT32_MIN, INT32_MAX); }
+
 int Accept(void*, KuvTextDialog* dialog) {
   StandEditState& s = g_stand;
   const char* name = dialog->fields[0].text;
   const char* text = dialog->fields[1].text;
   KuvDebugPrintf(KUV_LOG_ERROR, 0, "len=%d / %s", static_cast<int>(std::strlen(text)), text);
   std::memset(s.name, 0, sizeof s.name);
-  const int name_result = AdvStandEditValidate(name, s.name, sizeof s.name, s.nameCharacters * 2, 1, s.halfWidthUnits);
+  const int name_result =
+      AdvStandEditValidate(name, s.name, sizeof s.name, HalfWidthColumns(s.nameCharacters), 1, s.halfWidthUnits);
   if (name_result == ADV_STAND_EDIT_OK) {
     std::memset(s.text, 0, sizeof s.text);
     const int text_result =
-        AdvStandEditValidate(text, s.text, sizeof s.text, s.lineCharacters * 2, s.lines, s.halfWidthUnits);
+        AdvStandEditValidate(text, s.text, sizeof s.text, HalfWidthColumns(s.lineCharacters), s.lines, s.halfWidthUnits);
     if (text_result == ADV_STAND_EDIT_OK) return 1;
     ErrorBox(text_result == ADV_STAND_EDIT_TOO_LONG ? u8"台詞が最大文字数を超えています"
                                                     : u8"台詞に使用出来ない半角文字が入っています");

@@ -4,6 +4,7 @@
 
 #include "action_fixture.h"
 #include "save/save_buffer.h"
+#include "script/script_load.h"
 
 namespace actions_test {
 namespace {
@@ -37,6 +38,33 @@ TEST_F(ActionSave, IdleSystemWritesTheEmptyForm) {
   const std::vector<uint8_t> bytes = Save();
   // Active index 0, both flag arrays clear, sixteen idle sets of one word each.
   EXPECT_EQ(bytes, std::vector<uint8_t>(196, 0));
+}
+
+// A reset clears only the entries a line used; a set filled again after it holds and saves
+// exactly what a set filled from new does.
+TEST_F(ActionSave, ASetFilledAgainAfterAResetSavesAsANewOne) {
+  LayerImage(0);
+  auto fill = [this](bool first) {
+    if (first)
+      for (int i = 0; i < 5; ++i) Cmd("action_straight", {3, 0, 11 + i, 22, 33, 400});
+    Cmd("action_fade", {3, 0, 128, 50});
+    At(100);
+    Cmd("action_run", {-1, 900});
+  };
+  fill(true);
+  AdvScriptReset(ctx());
+  LayerImage(0);
+  fill(false);
+  const std::vector<uint8_t> again = Save();
+  AdvScriptReset(ctx());
+  std::memset(static_cast<void*>(&ctx()->actions), 0, sizeof ctx()->actions);
+  LayerImage(0);
+  fill(false);
+  EXPECT_EQ(again, Save());
+  const AdvActionLine& line = ctx()->actions.sets[0].lines[3];
+  EXPECT_EQ(line.count, 1);
+  EXPECT_EQ(line.entries[0].p[0], 128);
+  EXPECT_EQ(line.entries[0].p[1], 0);
 }
 
 TEST_F(ActionSave, ActiveSetLayout) {

@@ -135,6 +135,19 @@ TEST_F(PlayerName, TooLongNamesAreRefusedWithABoxAndAShortNameLeavesNoTail) {
   EXPECT_EQ(reg(1), -1);
 }
 
+TEST_F(PlayerName, ACheckAfterAFieldThatCouldNotBeMadeFindsNoName) {
+  // A width of 0 makes no field: the box says so and the check reads an empty name.
+  Label begin = Snippet("player_name_set_begin",
+                        {p_.text(U8(u8"ユウキ")), imm(8), imm(100), imm(200), imm(0), imm(40), imm(24)}, 0);
+  Begin();
+  RunAt(begin);
+  ASSERT_NE(ctx()->playerName.lpWindow, nullptr);
+  EXPECT_EQ(ctx()->playerName.lpWindow->hField, 0u);
+  RunAt(check_);
+  EXPECT_EQ(reg(1), 0);
+  EXPECT_EQ(FieldText(), "");
+}
+
 TEST_F(PlayerName, TheFieldFollowsTheWindowSizeAndGoesWithAReset) {
   Label begin = BeginWith(U8(u8"ユウキ"));
   Label relayout = Snippet("player_name_relayout", {}, 0);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/list.h"
 #include "platform/memory.h"
 
@@ -90,6 +92,16 @@ TEST(Memory, ZeroFillFlagAndAllocCount) {
   KuvMemoryFree(block);
   KuvMemoryFree(empty);
   KuvMemoryFree(nullptr);
+  EXPECT_EQ(KuvGetAllocCount(), before);
+}
+
+TEST(Memory, ABlockAboveTheLimitIsRefusedWithALine) {
+  const int before = KuvGetAllocCount();
+  for (uint32_t size : {KUV_MEMORY_MAX_BLOCK + 1, uint32_t{0x80000000u}, uint32_t{0xFFFFFFFFu}}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(KuvMemoryAlloc(size, 1), nullptr) << size;
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("refused"), std::string::npos) << size;
+  }
   EXPECT_EQ(KuvGetAllocCount(), before);
 }
 

@@ -63,7 +63,7 @@ inline std::filesystem::path scratch(const std::string& name) {
 inline void write_file(const std::filesystem::path& p, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(p.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
 }
 

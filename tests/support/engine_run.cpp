@@ -49,6 +49,20 @@ int StartEngineAndObserver() {
 
 }  // namespace
 
+int RunPlatform(int width, int height, int (*start)()) {
+  KuvInitParams params;
+  KuvDefaultCreate(&params);
+  params.render_width = params.window_width = width;
+  params.render_height = params.window_height = height;
+  params.start = start;
+  const int started = KuvInit(&params);
+  if (started) {
+    KuvRun();
+    KuvUninit();
+  }
+  return started;
+}
+
 advasm::Program NeverYielding(bool in_end_label) {
   using advasm::imm;
   using advasm::reg;

@@ -42,6 +42,10 @@ struct GameResult {
   bool has(std::string_view text) const { return count(text) > 0; }
 };
 
+// KuvInit with the default parameters on a WIDTH x HEIGHT screen and START, then KuvRun and
+// KuvUninit; gives KuvInit's result.
+int RunPlatform(int width, int height, int (*start)());
+
 // A script that never yields: it spins from the first frame, or, with IN_END_LABEL, ends at once
 // and spins in its end label. The end label first sets SystemMemory[20] := 7.
 advasm::Program NeverYielding(bool in_end_label = false);

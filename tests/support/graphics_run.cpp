@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/task.h"
 #include "save/save_folder.h"
+#include "support/engine_run.h"
 
 namespace advtest {
 
@@ -44,16 +45,7 @@ PictureRunResult PictureGame::Run(int frames, int width, int height, const std::
   adv::os::set_save_folder(AdvSaveFolderPath);
   KuvFileSetSaveFolder(AdvSaveFolderPath);
 
-  KuvInitParams params;
-  KuvDefaultCreate(&params);
-  params.render_width = params.window_width = width;
-  params.render_height = params.window_height = height;
-  params.start = AdvMainTaskCreate;
-  result.started = KuvInit(&params);
-  if (result.started) {
-    KuvRun();
-    KuvUninit();
-  }
+  result.started = RunPlatform(width, height, AdvMainTaskCreate);
   std::ifstream in(root_.path() / "run.log");
   for (std::string line; std::getline(in, line);) result.log.push_back(line);
   AdvSaveFolderPath[0] = 0;

@@ -196,6 +196,55 @@ TEST_F(Favourites, TheReaderRefusesAFileThatIsNotAFavouritesFileAndKeepsTheList)
   EXPECT_EQ(store().records[1].number, 10);
 }
 
+// Every record the store takes in, from a file or from a script, is written in a form that reads
+// back to the same record: a field cut to its limit never ends in the "," that would join it to the
+// next separator, and no field keeps a separator or a line feed of its own.
+TEST_F(Favourites, EveryRecordTakenInWritesBackTheSame) {
+  const std::string long_voice = std::string(125, 'V') + "\",";  // cut after the comma: 127 bytes
+  const struct {
+    const char* what;
+    std::string file;  // a file to read, or empty for the record added below
+    const char* name;
+    const char* voice;
+    const char* text;
+  } cases[] = {
+      {"a voice cut after a quote and a comma", "000001,0,\"N\",\"" + long_voice + "x\",\"T\"\r\n", "N",
+       nullptr, "T"},
+      {"a name cut after a quote and a comma", "000001,0,\"" + std::string(252, 'n') + "\",x\",\"V\",\"T\"\r\n",
+       nullptr, "V", "T"},
+      {"a script name holding a separator", "", "A\",\"B", "VO_A", "T"},
+      {"a script voice ending in a quote and a comma", "", "A", "VO_A\",", "T"},
+      {"a script text holding a line feed", "", "A", "VO_A", "one\ntwo"},
+  };
+  Label init = Init("fav.txt");
+  Label max = Snippet("favmax", {imm(10)}, 0);
+  Label save = Snippet("favsave", {});
+  Label load = Snippet("favload", {});
+  Begin();
+  RunAt(init);
+  RunAt(max);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store().count = 0;
+    if (!c.file.empty()) {
+      PutSaved("fav.txt", c.file);
+      RunAt(load);
+      ASSERT_EQ(reg(1), 1);
+    } else {
+      ASSERT_EQ(AdvFavAdd(1, c.name, c.voice, c.text), 1);
+    }
+    const AdvFavoriteRecord taken = store().records[0];
+    if (c.name) EXPECT_STREQ(taken.name, std::string(c.name).substr(0, std::string(c.name).find("\",\"")).c_str());
+    RunAt(save);
+    RunAt(load);
+    ASSERT_EQ(reg(1), 1);
+    const AdvFavoriteRecord& back = store().records[0];
+    EXPECT_STREQ(back.name, taken.name);
+    EXPECT_STREQ(back.voice, taken.voice);
+    EXPECT_STREQ(back.text, taken.text);
+  }
+}
+
 TEST_F(Favourites, ReadingStopsAfter1024RecordsAndIgnoresTheCapacity) {
   std::string bytes;
   for (int i = 0; i < 1030; ++i) bytes += "000001,0,\"A\",\"V\",\"T\"\r\n";

@@ -17,6 +17,8 @@ struct Framebuffer {
 // render/: the screen of the given size; composes every shown sprite into the framebuffer.
 void render_start(int width, int height);
 Framebuffer render_compose();
+// What a composition advances without composing: cell animations and layer transitions.
+void render_advance();
 void render_stop();
 
 // audio/: the mixer. Headless, audio_advance mixes exactly the elapsed virtual time.

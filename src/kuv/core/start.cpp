@@ -12,6 +12,7 @@
 #include "kuv/core/backend.h"
 #include "kuv/core/clock.h"
 #include "kuv/core/end_request.h"
+#include "kuv/core/harness.h"
 #include "kuv/core/hooks.h"
 #include "kuv/core/lists_internal.h"
 #include "kuv/core/log.h"
@@ -24,8 +25,10 @@
 #include "kuv/files/file_dialog.h"
 #include "kuv/files/files.h"
 #include "kuv/input/input.h"
+#include "kuv/text/text.h"
 #include "os/config.h"
 #include "os/local_time.h"
+#include "platform/font.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/task.h"
@@ -40,6 +43,8 @@ std::unique_ptr<Backend>& backend_slot() {
   return slot;
 }
 
+// Turns of the render lock the work jobs of a run get to finish before restart_run stops the thread.
+constexpr int kRestartJobTurns = 64;
 constexpr int kDefaultWidth = 1280;
 constexpr int kDefaultHeight = 720;
 
@@ -99,6 +104,14 @@ void take_screenshots(int64_t frame, const Framebuffer& fb) {
   }
 }
 
+bool g_compose_every_frame = true;
+
+bool screenshot_due(int64_t frame) {
+  for (const Screenshot& shot : options().screenshots)
+    if (shot.frame == frame) return true;
+  return false;
+}
+
 // A frame whose picture did not change is not shown again (nothing is uploaded or presented),
 // unless the window asks for it.
 void present_if_changed(const Framebuffer& fb) {
@@ -123,10 +136,16 @@ void run_frame(int64_t frame) {
   text_fields_advance();
   if (!end_requested()) tasks_run_frame();
   movie_advance(clock_now_us());
-  const Framebuffer fb = render_compose();
+  const bool compose = g_compose_every_frame || !backend()->headless() || screenshot_due(frame);
+  Framebuffer fb;
+  if (compose) {
+    fb = render_compose();
+  } else {
+    render_advance();
+  }
   debug_views_frame(frame);
   frame_lock_leave();
-  present_if_changed(fb);
+  if (compose) present_if_changed(fb);
   take_screenshots(frame, fb);
   audio_advance(clock_now_us());
   if (virtual_clock()) give_work_thread_a_turn();
@@ -142,13 +161,36 @@ void end_tasks() {
   KuvRenderLockLeave();
 }
 
-void stop_rooms() {
+// The rooms in the order KuvInit starts them (the backend and the work thread aside). With
+// KEEP_FACES the text room keeps the system faces it opened (opening them is by far the slowest
+// step of a start) and only goes back to its start state.
+void start_rooms(const KuvInitParams& p, bool keep_faces) {
+  clock_start(virtual_clock());
+  clock_begin_frame(0);
+  configure_os();
+  files_start();
+  render_start(p.render_width, p.render_height);
+  if (keep_faces) {
+    text_reset_state();
+    KuvFontUnload();
+    text_use_box_font(options().box_font);
+  } else {
+    text_start();
+  }
+  audio_start(backend()->headless());
+}
+
+void stop_rooms_but_backend(bool keep_faces) {
   text_fields_stop();
   movie_stop();
   audio_stop();
-  text_stop();
+  if (!keep_faces) text_stop();
   render_stop();
   files_stop();
+}
+
+void stop_rooms() {
+  stop_rooms_but_backend(false);
   if (backend_slot()) backend_slot()->stop();
   backend_slot().reset();
 }
@@ -170,6 +212,51 @@ void reset_state() {
 PlatformState& platform() {
   static PlatformState state;
   return state;
+}
+
+int64_t run_frames(int64_t count) {
+  if (!platform().running) return 0;
+  int64_t n = 0;
+  for (; n < count && !end_requested(); ++n) run_frame(platform().frame + 1);
+  return n;
+}
+
+bool restart_run(KuvHandle task) {
+  PlatformState& s = platform();
+  if (!s.running) return false;
+  // The work jobs of the run finish first, in turns of the lock as during the frames: stopped
+  // while one waits for the lock, the work thread would be parked there for good.
+  for (int turn = 0; turn < kRestartJobTurns && work_pending(); ++turn) give_work_thread_a_turn();
+  threads_stop();
+  // The end callback ends as at the end of a run: a script it runs stops after a frame's worth.
+  end_callbacks_begin();
+  KuvRenderLockEnter();
+  const bool live = task_restart(task);
+  KuvRenderLockLeave();
+  end_signals_restore();
+  end_signals_install();
+  stop_rooms_but_backend(true);
+  lists_reset();
+  input_reset();
+  random_seed(options().seed);
+  const KuvInitParams params = s.params;
+  s = PlatformState();
+  s.running = true;
+  s.params = params;
+  s.frame_rate = params.frame_rate != 0 ? params.frame_rate : 60;
+  s.window_mode = params.full_screen ? 1 : 0;
+  cancel_end();
+  start_rooms(s.params, true);
+  threads_start(virtual_clock());
+  return live;
+}
+
+void set_compose_every_frame(bool on) { g_compose_every_frame = on; }
+
+void compose_now() {
+  KuvRenderLockEnter();
+  render_compose();
+  KuvRenderLockLeave();
 }
 
 Backend* backend() { return backend_slot().get(); }
@@ -218,13 +305,7 @@ extern "C" int KuvInit(KuvInitParams* params) {
     reset_state();
     return 0;
   }
-  clock_start(virtual_clock());
-  clock_begin_frame(0);
-  configure_os();
-  files_start();
-  render_start(s.params.render_width, s.params.render_height);
-  text_start();
-  audio_start(backend()->headless());
+  start_rooms(s.params, false);
   threads_start(virtual_clock());
   s.running = true;
   if (s.params.title) KuvWindowSetTitle(s.params.title);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ namespace {
 
 struct Task {
   KuvTaskProc step = nullptr;
+  KuvTaskProc first_step = nullptr;  // the step it was created with
   KuvTaskProc end = nullptr;
   void* data = nullptr;
+  uint32_t size = 0;
   int level = 0;
   uint64_t order = 0;
   std::string name;
@@ -118,12 +121,29 @@ void tasks_run_frame() {
   }
 }
 
+bool task_restart(KuvHandle handle) {
+  TaskState& s = state();
+  Task* task = find(handle);
+  if (!task) return false;
+  if (task->started && task->end) {
+    const KuvHandle previous = s.current;
+    s.current = handle;
+    task->end(task->data);
+    s.current = previous;
+  }
+  std::memset(task->data, 0, task->size ? task->size : 1);
+  task->step = task->first_step;
+  task->started = task->freed = task->running = task->run_now = false;
+  return true;
+}
+
 void tasks_end_all() {
   for (KuvHandle handle : running_order()) finish(handle);
 }
 
 bool end_requested() { return state().end; }
 void request_end() { state().end = true; }
+void cancel_end() { state().end = false; }
 
 void tasks_reset() {
   TaskState& s = state();
@@ -146,8 +166,9 @@ extern "C" KuvHandle KuvTaskCreate(KuvTaskProc step, KuvTaskProc end, uint32_t s
     kuv::log_line(0, std::string("task ") + (name ? name : "") + ": cannot allocate its data");
     return 0;
   }
-  task->step = step;
+  task->step = task->first_step = step;
   task->end = end;
+  task->size = size;
   task->level = level;
   task->name = name ? name : "";
   kuv::TaskState& s = kuv::state();

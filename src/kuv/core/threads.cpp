@@ -40,6 +40,9 @@ struct WindowJob {
 struct ThreadState {
   std::mutex mutex;  // guards everything below except the atomics
   std::condition_variable changed;
+  // The idle work thread waits on its own: a job queued or the end. (On `changed` it would wake at
+  // every release of the render lock, a switch of threads each time.)
+  std::condition_variable job_ready;
 
   // The render lock.
   std::thread::id lock_owner;
@@ -175,7 +178,7 @@ void worker_loop() {
   ThreadState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
   for (;;) {
-    s.changed.wait(lock, [&] { return !s.jobs.empty() || !s.running; });
+    s.job_ready.wait(lock, [&] { return !s.jobs.empty() || !s.running; });
     if (!s.running) break;
     Job job = s.jobs.front();
     s.jobs.pop_front();
@@ -239,6 +242,7 @@ void threads_stop() {
   }
   s.running = false;
   s.changed.notify_all();
+  s.job_ready.notify_all();
   if (s.worker_parked) {
     s.worker.detach();  // it waits in the render lock for good and touches nothing
   } else {
@@ -284,6 +288,12 @@ void frame_lock_leave() {
   std::lock_guard<std::mutex> lock(s.mutex);
   s.main_in_frame = false;
   lock_leave_locked();
+}
+
+bool work_pending() {
+  ThreadState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  return s.running && (s.job_running || !s.jobs.empty());
 }
 
 void give_work_thread_a_turn() {
@@ -343,6 +353,7 @@ extern "C" int KuvAttachWorkProcess(KuvWorkProc proc, void* arg, int) {
   if (!proc || !s.running || s.ending) return 0;
   s.jobs.push_back(kuv::Job{proc, arg});
   s.changed.notify_all();
+  s.job_ready.notify_all();
   return 1;
 }
 

@@ -24,5 +24,7 @@ void frame_lock_leave();
 // (KuvRenderLockYield ends a turn after a fixed number of calls), so a job gets as far in a frame
 // in every run. A job that does not take the lock within 100 ms is not waited for.
 void give_work_thread_a_turn();
+// True while a work job runs or waits to run.
+bool work_pending();
 
 }  // namespace kuv

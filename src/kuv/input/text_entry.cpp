@@ -26,7 +26,8 @@ int copy_text_bounded(std::string_view text, char* out, int size) {
     if (n + step > static_cast<size_t>(size - 1)) break;
     n += step;
   }
-  std::memcpy(out, text.data(), n);
+  // An empty view (a field that does not exist) may have no data to copy from.
+  if (n) std::memcpy(out, text.data(), n);
   out[n] = 0;
   return static_cast<int>(n);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sprite.h"
+
 namespace kuv::render {
 
 struct Image {
@@ -16,9 +18,9 @@ struct Image {
 };
 
 // Limits every decoder keeps to: a side and the pixel count (64 Mi pixels, 256 MiB).
-constexpr int32_t kMaxImageSide = 16384;
+constexpr int32_t kMaxImageSide = KUV_SPRITE_MAX_SIDE;
 constexpr int32_t kMaxSide = kMaxImageSide;
-constexpr int64_t kMaxImagePixels = int64_t{1} << 26;
+constexpr int64_t kMaxImagePixels = KUV_SPRITE_MAX_PIXELS;
 
 enum class ImageKind { Png, Jpeg, Bmp, Tga, Unknown };
 

@@ -314,6 +314,13 @@ Framebuffer render_compose() {
   return {sc.scene.data(), g_screen_width, g_screen_height, g_frame_version};
 }
 
+void render_advance() {
+  StoreLock lock(store_mutex());
+  const uint32_t now = now_ms();
+  animations_update(now);
+  transitions_update(now);
+}
+
 void render_stop() {
   StoreLock lock(store_mutex());
   Screen& sc = screen();

@@ -31,7 +31,8 @@ uint8_t g_last_head[kHeadBytes];   // KuvGetlpPool: the head of the last file re
 void remember_head(const std::vector<uint8_t>& data) {
   std::lock_guard<std::mutex> lock(g_pool_mutex);
   std::memset(g_last_head, 0, kHeadBytes);
-  std::memcpy(g_last_head, data.data(), std::min(kHeadBytes, data.size()));
+  // An empty file has no head (and its vector no data to copy from).
+  if (!data.empty()) std::memcpy(g_last_head, data.data(), std::min(kHeadBytes, data.size()));
 }
 
 bool read_all(int fd, size_t size, std::vector<uint8_t>& out) {

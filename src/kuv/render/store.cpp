@@ -2,7 +2,10 @@
 #include "kuv/render/store.h"
 
 #include <atomic>
+#include <string>
 
+#include "kuv/core/log.h"
+#include "platform/sprite.h"
 #include "platform/time.h"
 
 namespace kuv::render {
@@ -57,7 +60,14 @@ KuvHandle sprite_adopt(std::vector<uint32_t>&& pixels, int32_t width, int32_t he
 }
 
 KuvHandle sprite_create(int32_t width, int32_t height, int32_t priority, bool info_only) {
-  if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > (1 << 26)) return 0;
+  if (width < 0 || height < 0) return 0;
+  // Sizes come from scripts and files: a sprite larger than any picture the decoders take is
+  // refused before its pixels are allocated.
+  if (width > KUV_SPRITE_MAX_SIDE || height > KUV_SPRITE_MAX_SIDE || int64_t{width} * height > KUV_SPRITE_MAX_PIXELS) {
+    log_line(0, "sprite: " + std::to_string(width) + " x " + std::to_string(height) +
+                    " refused (a side above 16384 or more than 64 Mi pixels)");
+    return 0;
+  }
   std::vector<uint32_t> pixels;
   if (!info_only) pixels.assign(static_cast<size_t>(width) * height, 0);
   return sprite_adopt(std::move(pixels), width, height, priority, info_only);
