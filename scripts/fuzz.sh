@@ -2,9 +2,10 @@
 # Builds the libFuzzer targets (clang, ASan + UBSan) and runs each of them for a given time.
 #
 #   scripts/fuzz.sh --smoke            every target 20 s on its seed corpus (CI); fails on any finding
-#   scripts/fuzz.sh [--time S] [--jobs N] [--no-build] [TARGET...]
+#   scripts/fuzz.sh [--time S] [--jobs N] [--fork J] [--no-build] [TARGET...]
 #                                      every (or each named) target S seconds (default 600) on its
-#                                      kept corpus build/fuzz/corpus/TARGET, N at a time (default 8);
+#                                      kept corpus build/fuzz/corpus/TARGET, N at a time (default 8),
+#                                      each target J processes (libFuzzer's fork jobs, default 1);
 #                                      a long run goes on after a finding (libFuzzer's fork mode)
 #                                      and keeps every finding; --no-build runs the built targets
 #
@@ -21,14 +22,16 @@ smoke=0
 build_first=1
 seconds=600
 jobs=8
+fork=1
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --smoke) smoke=1; seconds=20 ;;
     --time) seconds=$2; shift ;;
     --jobs) jobs=$2; shift ;;
+    --fork) fork=$2; shift ;;
     --no-build) build_first=0 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -119,7 +122,7 @@ run_one() {
     mode=(-seed=1)
   else
     corpus=$build/corpus/$t
-    mode=(-fork=1 -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
+    mode=(-fork="$fork" -ignore_crashes=1 -ignore_ooms=1 -ignore_timeouts=1)
   fi
   rm -rf "$out/findings/$t"  # the findings of this run only
   mkdir -p "$corpus" "$out/findings/$t"
@@ -128,7 +131,7 @@ run_one() {
   echo $? >"$logs/$t.rc"
 }
 
-echo "== fuzz ${#targets[@]} targets, ${seconds} s each, $jobs at a time"
+echo "== fuzz ${#targets[@]} targets, ${seconds} s each, $jobs at a time, $fork processes each"
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
   rm -f "$logs/$t.rc"
