@@ -38,6 +38,10 @@ void read_cell_size(const uint8_t* data, size_t size, Image& out) {
 
 namespace {
 
+// Pictures up to 64 MiB of pixels get their buffer in one allocation (reserved, so the pages of
+// rows never decoded are not touched).
+constexpr size_t kOneAllocationPixels = size_t{1} << 24;
+
 struct MemoryReader {
   const uint8_t* data;
   size_t size;
@@ -139,6 +143,10 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t{y} * width);
     png_read_image(png, rows.data());
   } else {
+    // The buffer grows row by row, so a header that claims more rows than the data holds fails
+    // before its whole size is used.
+    const size_t pixels = size_t{width} * height;
+    if (pixels <= kOneAllocationPixels) out.pixels.reserve(pixels);
     for (png_uint_32 y = 0; y < height; ++y) {
       out.pixels.resize(size_t{y + 1} * width);
       png_read_row(png, reinterpret_cast<png_bytep>(out.pixels.data() + size_t{y} * width), nullptr);
