@@ -183,11 +183,8 @@ TEST(Decoders, LyingHeadersAreRefused) {
       {"bmp palette count", "bmp8", [](Bytes& b) { put32(b, 46, 1000); }},
       {"bmp palette past offset", "bmp8", [](Bytes& b) { put32(b, 46, 200); }},
       {"bmp index past palette", "bmp8", [](Bytes& b) { b[b.size() - 8] = 7; }},
-      {"bmp rle run past row", "bmp rle8", [](Bytes& b) { b[62] = 9; }},
       {"bmp rle4 of 8 bits", "bmp rle4", [](Bytes& b) { put16(b, 28, 8); }},
-      {"bmp rle4 run past row", "bmp rle4", [](Bytes& b) { b[70] = 6; }},
       {"bmp rle4 index past palette", "bmp rle4", [](Bytes& b) { b[71] = 0x0F; }},
-      {"bmp rle delta past picture", "bmp rle8", [](Bytes& b) { b[64] = 0, b[65] = 2, b.push_back(50), b.push_back(0); put32(b, 2, static_cast<uint32_t>(b.size())); }},
       {"tga huge size", "tga24", [](Bytes& b) { put16(b, 12, 60000), put16(b, 14, 60000); }},
       {"tga type 4", "tga24", [](Bytes& b) { b[2] = 4; }},
       {"tga map without type", "tga24", [](Bytes& b) { put16(b, 5, 3); }},
@@ -225,6 +222,33 @@ TEST(Decoders, ACutRunLengthStreamShowsThePictureAsFarAsItGoes) {
       {"rle8 without its end code", 8, {4, 1, 0, 0, 2, 0}, {R, R, 0, 0, G, G, G, G}},
       {"rle4 cut in an absolute run", 4, {4, 0x10, 0, 0, 0, 4, 0x01}, {R, G, 0, 0, G, R, G, R}},
       {"rle4 cut in a delta", 4, {3, 0x11, 0, 2, 1}, {0, 0, 0, 0, G, G, G, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bytes file = advtest::RleBmpBytes(4, 2, c.bits, palette, c.stream);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(kuv::render::decode_image(file.data(), file.size(), false, image, error)) << error;
+    EXPECT_EQ(image.pixels, c.pixels);
+  }
+}
+
+// Pixels a run or a delta puts past the end of a row are dropped and the rest of the picture is
+// kept (other writers encode the padding pixel of an odd width); a delta past the top ends it.
+TEST(Decoders, RunLengthPixelsPastARowAreDropped) {
+  const uint32_t R = 0xFFFF0000, G = 0xFF00FF00;
+  const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00};
+  const struct {
+    const char* what;
+    int bits;
+    std::vector<uint8_t> stream;
+    std::vector<uint32_t> pixels;  // 4 x 2, top-down
+  } cases[] = {
+      {"rle8 run of 5", 8, {5, 1, 0, 0, 4, 0, 0, 1}, {R, R, R, R, G, G, G, G}},
+      {"rle8 absolute run of 5", 8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 0, 4, 0, 0, 1}, {R, R, R, R, G, G, G, G}},
+      {"rle4 run of 6", 4, {6, 0x11, 0, 0, 4, 0x00, 0, 1}, {R, R, R, R, G, G, G, G}},
+      {"delta past the right edge", 8, {2, 1, 0, 2, 9, 0, 1, 1, 0, 0, 4, 0, 0, 1}, {R, R, R, R, G, G, 0, 0}},
+      {"delta past the top", 8, {4, 1, 0, 2, 0, 5, 4, 0, 0, 1}, {0, 0, 0, 0, G, G, G, G}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

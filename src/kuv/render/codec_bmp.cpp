@@ -189,26 +189,24 @@ uint32_t run_index(const BmpHeader& h, uint8_t byte, int k) {
 // Run-length data of 8 bits (compression 1) or 4 bits (compression 2), bottom row first: runs
 // (count, index byte), end of line (0 0), end of picture (0 1), delta (0 2 dx dy) and absolute runs
 // (0 n, then n indexes padded to 16 bits). A stream that ends before its end code (a file cut
-// short) shows the picture as far as it goes; pixels never reached stay transparent. A run or a
-// delta that leaves the picture refuses it.
+// short) shows the picture as far as it goes; pixels never reached stay transparent. Pixels a run
+// or a delta puts past the end of a row are dropped (writers encode a row's padding pixel of an odd
+// width), and the stream ends at the top of the picture.
 bool decode_rle(const uint8_t* d, size_t n, const BmpHeader& h, Image& out, std::string& error) {
   out.pixels.assign(static_cast<size_t>(h.width) * h.height, 0);
   size_t i = h.data_offset;
   int64_t x = 0, row = 0;  // row counts from the bottom
   bool bad = false;
   auto put = [&](uint32_t index) {
-    if (x >= h.width || row >= h.height) return false;
-    out.pixels[(h.height - 1 - row) * h.width + x] = palette_colour(d, h, index, bad);
+    if (x < h.width) out.pixels[(h.height - 1 - row) * h.width + x] = palette_colour(d, h, index, bad);
     ++x;
-    return true;
   };
   const size_t pixels_per_byte = h.bits == 4 ? 2 : 1;
-  while (i + 2 <= n) {
+  while (i + 2 <= n && row < h.height) {
     const uint8_t count = d[i], value = d[i + 1];
     i += 2;
     if (count > 0) {
-      for (int k = 0; k < count; ++k)
-        if (!put(run_index(h, value, k))) return fail(error, "RLE run leaves the picture");
+      for (int k = 0; k < count; ++k) put(run_index(h, value, k));
     } else if (value == 0) {
       x = 0;
       ++row;
@@ -219,13 +217,12 @@ bool decode_rle(const uint8_t* d, size_t n, const BmpHeader& h, Image& out, std:
       x += d[i];
       row += d[i + 1];
       i += 2;
-      if (x > h.width || row > h.height) return fail(error, "RLE delta leaves the picture");
     } else {
       const size_t bytes = (value + pixels_per_byte - 1) / pixels_per_byte;
       for (int k = 0; k < value; ++k) {
         const size_t at = i + static_cast<size_t>(k) / pixels_per_byte;
         if (at >= n) break;
-        if (!put(run_index(h, d[at], k))) return fail(error, "RLE run leaves the picture");
+        put(run_index(h, d[at], k));
       }
       i += bytes + (bytes & 1);
     }
