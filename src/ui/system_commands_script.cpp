@@ -83,9 +83,10 @@ int CmdSceneSkip(AdvContext* c) {
   c->vm.depth = 0;
   if (g_sceneSkipRunning) return 1;
   g_sceneSkipRunning = true;
+  const int32_t in_run = AdvShared(c->vm.inRun).load();
   AdvScriptRun(c);
   g_sceneSkipRunning = false;
-  AdvShared(c->vm.inRun).store(1);  // the run that called this command goes on
+  AdvShared(c->vm.inRun).store(in_run);  // the run that called this command (if any) goes on
   return 1;
 }
 

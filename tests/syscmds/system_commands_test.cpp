@@ -12,6 +12,7 @@
 #include "platform/list.h"
 #include "platform/window.h"
 #include "save/save_buffer.h"
+#include "script/vm_shared.h"
 #include "script/call_records.h"
 
 namespace ui_test {
@@ -359,6 +360,18 @@ TEST_F(SystemCommandTest, SceneSkipRunsAtOnceAndItsCancelResumesFromASavePointTh
   for (int i = 0; i < 4; ++i) EXPECT_EQ(machine_->user(i), after_second[i]) << i;
   Frame();
   EXPECT_EQ(machine_->user(3), 1);
+}
+
+// A scene_skip called outside a run leaves no run marked as going on: a work-thread run waits
+// for the main run to end and would otherwise wait for good.
+TEST_F(SystemCommandTest, SceneSkipOutsideARunLeavesNoRunMarked) {
+  Program p;
+  p.call("wait_frame", 0);  // the script ends after a frame
+  machine_.reset();
+  Start(p);
+  ASSERT_EQ(AdvShared(ctx()->vm.inRun).load(), 0);
+  ASSERT_EQ(Call("scene_skip", {0}), 1);
+  EXPECT_EQ(AdvShared(ctx()->vm.inRun).load(), 0);
 }
 
 TEST_F(SystemCommandTest, HistorySkipFlagAndItsCancel) {
