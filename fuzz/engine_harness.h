@@ -107,6 +107,10 @@ class EngineHarness {
     o.game_folder = game_.string();
     o.log_level = log_level;
     o.box_font = true;  // no font faces to open: the glyph cells are exact and fast
+    // One render thread: frames are not composed here, the pool's threads made every unmap of the
+    // sanitizer's allocator a shootdown on other cores (it halved the speed), and an input runs the
+    // same way each time (preloads decode at their load).
+    o.render_threads = 1;
     std::snprintf(AdvSaveFolderPath, sizeof AdvSaveFolderPath, "%s", save_.c_str());
     KuvFileSetSaveFolder(AdvSaveFolderPath);
     kuv::set_compose_every_frame(false);
