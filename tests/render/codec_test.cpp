@@ -208,8 +208,10 @@ TEST(Decoders, LyingHeadersAreRefused) {
 }
 
 // A run-length stream that ends before its end code (the file's own sizes agree) shows the
-// picture as far as it goes, for 4 and 8 bits alike.
-TEST(Decoders, ACutRunLengthStreamShowsThePictureAsFarAsItGoes) {
+// picture as far as it goes, for 4 and 8 bits alike. Pixels a run or a delta puts past the end of
+// a row are dropped and the rest is kept (other writers encode the padding pixel of an odd width);
+// a delta past the top ends the picture.
+TEST(Decoders, RunLengthStreamsShowWhatTheyReachInsideThePicture) {
   const uint32_t R = 0xFFFF0000, G = 0xFF00FF00;
   const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00};
   const struct {
@@ -222,28 +224,6 @@ TEST(Decoders, ACutRunLengthStreamShowsThePictureAsFarAsItGoes) {
       {"rle8 without its end code", 8, {4, 1, 0, 0, 2, 0}, {R, R, 0, 0, G, G, G, G}},
       {"rle4 cut in an absolute run", 4, {4, 0x10, 0, 0, 0, 4, 0x01}, {R, G, 0, 0, G, R, G, R}},
       {"rle4 cut in a delta", 4, {3, 0x11, 0, 2, 1}, {0, 0, 0, 0, G, G, G, 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Bytes file = advtest::RleBmpBytes(4, 2, c.bits, palette, c.stream);
-    Image image;
-    std::string error;
-    ASSERT_TRUE(kuv::render::decode_image(file.data(), file.size(), false, image, error)) << error;
-    EXPECT_EQ(image.pixels, c.pixels);
-  }
-}
-
-// Pixels a run or a delta puts past the end of a row are dropped and the rest of the picture is
-// kept (other writers encode the padding pixel of an odd width); a delta past the top ends it.
-TEST(Decoders, RunLengthPixelsPastARowAreDropped) {
-  const uint32_t R = 0xFFFF0000, G = 0xFF00FF00;
-  const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00};
-  const struct {
-    const char* what;
-    int bits;
-    std::vector<uint8_t> stream;
-    std::vector<uint32_t> pixels;  // 4 x 2, top-down
-  } cases[] = {
       {"rle8 run of 5", 8, {5, 1, 0, 0, 4, 0, 0, 1}, {R, R, R, R, G, G, G, G}},
       {"rle8 absolute run of 5", 8, {0, 5, 1, 1, 1, 1, 1, 0, 0, 0, 4, 0, 0, 1}, {R, R, R, R, G, G, G, G}},
       {"rle4 run of 6", 4, {6, 0x11, 0, 0, 4, 0x00, 0, 1}, {R, R, R, R, G, G, G, G}},
