@@ -101,7 +101,6 @@ struct BadCase {
 TEST(WavReader, RefusesEveryBadHeaderField) {
   const BadCase cases[] = {
       {"RIFF magic", 0, 'X', 1},
-      {"RIFF size past the end", 4, 100000, 4},
       {"RIFF size below WAVE", 4, 2, 4},
       {"WAVE magic", 8, 'X', 1},
       {"fmt chunk too short", 16, 12, 4},
@@ -115,8 +114,6 @@ TEST(WavReader, RefusesEveryBadHeaderField) {
       {"byte rate", 28, 12345, 4},
       {"block align", 32, 4, 2},
       {"12-bit samples", 34, 12, 2},
-      {"data past the end", 40, 100000, 4},
-      {"data not whole frames", 40, 7, 4},
       {"data chunk renamed (no data)", 36, 'X', 1},
       {"fmt chunk renamed (data before fmt)", 12, 'X', 1},
       {"cut inside the header", SIZE_MAX, 10, 0},
@@ -142,6 +139,37 @@ TEST(WavReader, RefusesEveryBadHeaderField) {
     EXPECT_FALSE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(pcm.samples.empty());
+  }
+}
+
+// Sizes past the end of the file are those of a writer that could not go back (a pipe) or of a
+// file cut short: the data ends with the file, and a last frame cut short is left out.
+TEST(WavReader, SizesPastTheEndEndWithTheFile) {
+  const struct {
+    const char* what;
+    uint32_t riff, data;  // 0: as written
+    size_t cut;           // the file's length, 0: whole
+    size_t frames;
+  } cases[] = {
+      {"written to a pipe", 0xFFFFFFFF, 0xFFFFFFFF, 0, 480},
+      {"data size past the end", 0, 100000, 0, 480},
+      {"cut inside a frame", 0, 0, 44 + 101, 50},
+      {"data size not whole frames", 0, 7, 0, 3},
+  };
+  Tone tone;
+  tone.seconds = 0.01;
+  const auto good = wav_bytes(tone);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = good;
+    if (c.riff) std::memcpy(&b[4], &c.riff, 4);
+    if (c.data) std::memcpy(&b[40], &c.data, 4);
+    if (c.cut) b.resize(c.cut);
+    Pcm pcm;
+    std::string error;
+    ASSERT_TRUE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error)) << error;
+    EXPECT_EQ(pcm.frames(), c.frames);
+    EXPECT_EQ(pcm.samples[0], reinterpret_cast<const int16_t*>(good.data() + 44)[0]);
   }
 }
 

@@ -1,4 +1,5 @@
 // A small reader of PCM WAV files: RIFF chunks, one "fmt " before one "data", every field checked.
+#include <algorithm>
 #include <cstring>
 
 #include "kuv/audio/pcm.h"
@@ -60,9 +61,9 @@ int16_t sample16(const uint8_t* p, int bits) {
   }
 }
 
-bool read_samples(const uint8_t* p, uint32_t size, const Format& f, Pcm& out, std::string& error) {
-  if (size % static_cast<uint32_t>(f.block) != 0) return fail(error, "data size not a whole frame");
-  const size_t frames = size / static_cast<uint32_t>(f.block);
+// A last frame cut short (a file cut inside its data) is left out.
+bool read_samples(const uint8_t* p, size_t size, const Format& f, Pcm& out, std::string& error) {
+  const size_t frames = size / static_cast<size_t>(f.block);
   if (frames > kMaxFrames) return fail(error, "sound too long");
   const int bytes = f.bits / 8;
   const size_t count = frames * static_cast<size_t>(f.channels);
@@ -79,23 +80,27 @@ bool decode_wav(const uint8_t* data, size_t size, Pcm& out, std::string& error) 
   out = Pcm{};
   if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0)
     return fail(error, "not a RIFF WAVE file");
+  // A RIFF or data size past the end of the file is that of a writer that could not go back to
+  // write it (a pipe: 0xFFFFFFFF) or of a file cut short: the chunk ends with the file.
   const uint32_t riff = u32(data + 4);
-  if (riff < 4 || riff > size - 8) return fail(error, "bad RIFF size");
-  const size_t end = size_t{riff} + 8;
+  if (riff < 4) return fail(error, "bad RIFF size");
+  const size_t end = std::min(size_t{riff} + 8, size);
   Format format;
   bool have_format = false;
   size_t at = 12;
   while (at + 8 <= end) {
     const uint8_t* chunk = data + at;
     const uint32_t chunk_size = u32(chunk + 4);
-    if (chunk_size > end - at - 8) return fail(error, "chunk passes the end of the file");
+    const size_t room = end - at - 8;
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      if (!have_format) return fail(error, "data before fmt");
+      return read_samples(chunk + 8, std::min(size_t{chunk_size}, room), format, out, error);
+    }
+    if (chunk_size > room) return fail(error, "chunk passes the end of the file");
     if (std::memcmp(chunk, "fmt ", 4) == 0) {
       if (have_format) return fail(error, "two fmt chunks");
       if (!read_format(chunk + 8, chunk_size, format, error)) return false;
       have_format = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      if (!have_format) return fail(error, "data before fmt");
-      return read_samples(chunk + 8, chunk_size, format, out, error);
     }
     at += 8 + size_t{chunk_size} + (chunk_size & 1);
   }
