@@ -58,16 +58,6 @@ int64_t JumpTarget(const AdvDecodedCode& d, uint32_t n, size_t entries) {
 
 AdvDecodedOp Other() { return AdvDecodedOp{ADV_DK_OTHER, 0, 0, 0}; }
 
-// The slot of a command's handler in the group table, or null when the code has none; the
-// handler itself is read from the slot when the call runs.
-const AdvCommandHandler* HandlerSlot(uint32_t code) {
-  const uint32_t group = code >> 16;
-  if (group >= ADV_GROUP_SLOTS) return nullptr;
-  const AdvGroup& g = AdvGroupTable[group];
-  const uint32_t number = code & 0xFFFF;
-  return g.handlers && number < g.count ? &g.handlers[number] : nullptr;
-}
-
 // The first kind (destination C, source C) of a two-operand operation, or -1 for the others.
 int BinaryKinds(uint32_t op) {
 #define X_FIRST(OP, number) \
@@ -98,7 +88,7 @@ AdvDecodedOp Decode(const AdvContext* c, const AdvDecodedCode& d, uint32_t i, si
     case ADV_OP_NOP:
       return {ADV_DK_NOP, 0, 0, 0};
     case ADV_OP_CALL:
-      return {ADV_DK_CALL, 0, w1, reinterpret_cast<uintptr_t>(HandlerSlot(w1))};
+      return {ADV_DK_CALL, 0, w1, reinterpret_cast<uintptr_t>(AdvCommandSlot(w1))};
     case ADV_OP_JMP: {
       const Operand label = Classify(c, w1);
       const int64_t target = label.kind == 'I' ? JumpTarget(d, label.field, entries) : -1;

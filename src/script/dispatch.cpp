@@ -72,13 +72,17 @@ void AdvGroupTableBuild() {
   std::call_once(once, Build);
 }
 
-AdvCommandHandler AdvCommandFind(uint32_t code) {
-  uint32_t group = code >> 16;
+const AdvCommandHandler* AdvCommandSlot(uint32_t code) {
+  const uint32_t group = code >> 16;
   if (group >= ADV_GROUP_SLOTS) return nullptr;
   const AdvGroup& g = AdvGroupTable[group];
-  uint32_t number = code & 0xFFFF;
-  if (!g.handlers || number >= g.count) return nullptr;
-  return g.handlers[number];
+  const uint32_t number = code & 0xFFFF;
+  return g.handlers && number < g.count ? &g.handlers[number] : nullptr;
+}
+
+AdvCommandHandler AdvCommandFind(uint32_t code) {
+  const AdvCommandHandler* slot = AdvCommandSlot(code);
+  return slot ? *slot : nullptr;
 }
 
 const char* AdvCommandName(uint32_t code) {

@@ -20,6 +20,9 @@ extern AdvGroup AdvGroupTable[ADV_GROUP_SLOTS];
 void AdvGroupTableBuild();
 // The handler of a command code, or null (no group, past the array, or an empty entry).
 AdvCommandHandler AdvCommandFind(uint32_t code);
+// The slot in the group table that holds the handler of CODE (null when there is none); a
+// replaced handler is written into the same slot.
+const AdvCommandHandler* AdvCommandSlot(uint32_t code);
 // Puts HANDLER in the slot of CODE and returns what was there (tests observe the interpreter
 // through stand-in commands); a code without a slot changes nothing and gives null.
 AdvCommandHandler AdvCommandReplace(uint32_t code, AdvCommandHandler handler);

@@ -22,7 +22,7 @@ void frame_lock_leave();
 // Headless frames follow each other without pause: while a work job runs, the frame thread gives
 // it a turn at the end of each frame and waits until the job has left the render lock again
 // (KuvRenderLockYield ends a turn after a fixed number of calls), so a job gets as far in a frame
-// in every run. A job that does not take the lock within 100 ms is not waited for.
+// in every run. A job that does not take the lock within 2 s is not waited for.
 void give_work_thread_a_turn();
 // True while a work job runs or waits to run.
 bool work_pending();

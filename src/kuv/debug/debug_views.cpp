@@ -2,6 +2,7 @@
 #include "kuv/debug/debug_views.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -25,7 +26,6 @@ constexpr int kDumpPerRow = 16;
 struct View {
   int id = 0;
   std::string title;  // CP932
-  int type = 0;
   bool shown = true;
   int scroll = 0;     // first line shown (the output view: lines up from its end)
 };
@@ -76,17 +76,29 @@ int32_t word_through(const void* holder) {
   return value;
 }
 
-std::vector<DebugLine> table_lines(const Table& table, int per_row) {
-  std::vector<DebugLine> lines;
+const void* table_address(const Table& table) {
   const void* address = nullptr;
   std::memcpy(&address, table.holder, sizeof address);
+  return address;
+}
+
+int table_line_count(const Table& table, int per_row) {
+  return table_address(table) ? (table.count + per_row - 1) / per_row : 1;
+}
+
+// Lines FIRST to FIRST + LIMIT of a table, PER_ROW values a line.
+std::vector<DebugLine> table_lines(const Table& table, int per_row, int first = 0, int limit = INT_MAX) {
+  std::vector<DebugLine> lines;
+  const void* address = table_address(table);
   if (!address) return {DebugLine{"(no table)"}};
   const auto* bytes = static_cast<const unsigned char*>(address);
-  for (int first = 0; first < table.count; first += per_row) {
+  const int end = static_cast<int>(std::min<int64_t>(table_line_count(table, per_row), int64_t{first} + limit));
+  for (int row = first; row < end; ++row) {
+    const int start = row * per_row;
     char index[16];
-    std::snprintf(index, sizeof index, "[%04d]", first);
+    std::snprintf(index, sizeof index, "[%04d]", start);
     DebugLine line{index};
-    for (int i = first; i < std::min(table.count, first + per_row); ++i) {
+    for (int i = start; i < std::min(table.count, start + per_row); ++i) {
       int32_t value = 0;
       std::memcpy(&value, bytes + static_cast<size_t>(i) * sizeof value, sizeof value);
       line.push_back(std::to_string(value));
@@ -96,15 +108,22 @@ std::vector<DebugLine> table_lines(const Table& table, int per_row) {
   return lines;
 }
 
-std::vector<DebugLine> lines_locked(DebugState& s, int id, int per_row) {
+int line_count_locked(const DebugState& s, int id, int per_row) {
   const auto table = s.tables.find(id);
-  if (table != s.tables.end()) return table_lines(table->second, per_row);
+  if (table != s.tables.end()) return table_line_count(table->second, per_row);
+  return id == kDebugOutputView ? static_cast<int>(s.output.size()) : 0;
+}
+
+// Lines FIRST to FIRST + LIMIT of view ID.
+std::vector<DebugLine> lines_locked(DebugState& s, int id, int per_row, int first = 0, int limit = INT_MAX) {
+  const auto table = s.tables.find(id);
+  if (table != s.tables.end()) return table_lines(table->second, per_row, first, limit);
+  std::vector<DebugLine> lines;
   if (id == kDebugOutputView) {
-    std::vector<DebugLine> lines;
-    for (const std::string& line : s.output) lines.push_back(DebugLine{line});
-    return lines;
+    const int end = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(s.output.size()), int64_t{first} + limit));
+    for (int i = first; i < end; ++i) lines.push_back(DebugLine{s.output[static_cast<size_t>(i)]});
   }
-  return {};
+  return lines;
 }
 
 std::string heading_locked(const DebugState& s) {
@@ -144,15 +163,13 @@ std::vector<std::string> dump_locked(DebugState& s) {
 
 // The selected view's lines that fit the panel, from its scroll position.
 std::vector<DebugLine> lines_in_view(DebugState& s, View& v) {
-  std::vector<DebugLine> all = lines_locked(s, v.id, kPanelPerRow);
   const int rows = debug_panel_rows(s.picture.height);
-  const int total = static_cast<int>(all.size());
+  const int total = line_count_locked(s, v.id, kPanelPerRow);
   const int most = std::max(0, total - rows);
   v.scroll = std::clamp(v.scroll, 0, most);
   // The output view follows its end; scrolling goes back from there.
   const int first = v.id == kDebugOutputView && !s.tables.count(v.id) ? most - v.scroll : v.scroll;
-  const auto begin = all.begin() + first;
-  return std::vector<DebugLine>(begin, begin + std::min(rows, total - first));
+  return lines_locked(s, v.id, kPanelPerRow, first, rows);
 }
 
 DebugPanelContent panel_content_locked(DebugState& s) {
@@ -329,7 +346,7 @@ extern "C" void KuvDebugSetESP(void* address) {
   kuv::state().esp = address;
 }
 
-extern "C" int KuvDebugWindowCreate(int id, const char* title, int type) {
+extern "C" int KuvDebugWindowCreate(int id, const char* title, int /*type: one kind of view here*/) {
   if (!kuv::debug_mode()) return 0;
   kuv::DebugState& s = kuv::state();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -338,7 +355,7 @@ extern "C" int KuvDebugWindowCreate(int id, const char* title, int type) {
     s.views.push_back(kuv::View{});
     view = &s.views.back();
   }
-  *view = kuv::View{id, title ? title : "", type, true, 0};
+  *view = kuv::View{id, title ? title : "", true, 0};
   return 1;
 }
 
