@@ -246,11 +246,8 @@ void EndAfterObserving(void* task_data) {
 }
 
 int StartEngineAndObserver() {
+  if (!AdvMainTaskStart(EndAfterObserving)) return 0;
   int ok = 0;
-  KuvHandle task = KuvTaskCreate(AdvMainTaskFirstFrame, EndAfterObserving, sizeof(AdvTaskData), &ok, 1,
-                                 0, "StartFunc");
-  if (!ok) return 0;
-  KuvTaskSetTaskData(task);
   KuvTaskCreate(ObserverStep, nullptr, 0, &ok, 2, 0, "observer");
   return ok;
 }

@@ -123,11 +123,8 @@ class EngineHarness {
   }
 
   static int StartTask() {
-    int ok = 0;
-    g_task = KuvTaskCreate(AdvMainTaskFirstFrame, AdvMainTaskEnd, sizeof(AdvTaskData), &ok, 1, 0, "StartFunc");
-    if (!ok) return 0;
-    KuvTaskSetTaskData(g_task);
-    return 1;
+    g_task = AdvMainTaskStart();
+    return g_task != 0;
   }
 
   static constexpr int kWidth = 320, kHeight = 240;

@@ -23,8 +23,8 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri
   # demo assets: the movie
   ffmpeg
-  # window tests: a virtual X server with a window manager and its core fonts, X input injection
-  xvfb evilwm xfonts-base libx11-dev libxtst-dev
+  # window tests (on the virtual X server above): a window manager and its core fonts, X input injection
+  evilwm xfonts-base libx11-dev libxtst-dev
 )
 
 missing=()

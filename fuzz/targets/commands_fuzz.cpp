@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kMaxCalls = 256;
-constexpr int kMaxFramesAfter = 30;
+constexpr int kMaxFramesAtEnd = 30;
 constexpr int kQuietFrames = 3;
 
 // Calls are made between frames, holding the render lock as the frame thread does.
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Call(c, call);
     if (kuv::run_frames(call.frames_after) < call.frames_after) break;  // the engine asked to end
   }
-  harness.RunUntilQuiet({}, kMaxFramesAfter, kQuietFrames);
+  harness.RunUntilQuiet({}, kMaxFramesAtEnd, kQuietFrames);
   kuv::compose_now();
   harness.FinishRun();
   return 0;

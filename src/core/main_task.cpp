@@ -68,14 +68,15 @@ void SaveSystemFiles(AdvTaskData* data) {
 
 }  // namespace
 
-int AdvMainTaskCreate() {
+KuvHandle AdvMainTaskStart(void (*end)(void*)) {
   int ok = 0;
-  KuvHandle task = KuvTaskCreate(AdvMainTaskFirstFrame, AdvMainTaskEnd, sizeof(AdvTaskData), &ok, 1,
-                                 0, "StartFunc");
+  KuvHandle task = KuvTaskCreate(AdvMainTaskFirstFrame, end, sizeof(AdvTaskData), &ok, 1, 0, "StartFunc");
   if (!ok) return 0;
   KuvTaskSetTaskData(task);
-  return 1;
+  return task;
 }
+
+int AdvMainTaskCreate() { return AdvMainTaskStart() != 0; }
 
 void AdvMainTaskFirstFrame(void* task_data) {
   AdvTaskData* data = Data(task_data);

@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "text/markup.h"
 #include "text/markup_scan.h"
+#include "util/int32.h"
 
 using namespace adv_markup;
 
@@ -37,7 +38,7 @@ std::string WithoutLinks(const char* text) {
   return out;
 }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Clamp32(int64_t v) { return adv::ClampInt64(v, INT32_MIN, INT32_MAX); }
 
 int32_t MeasuredWidth(const std::string& unit) {
   int32_t w = 0, h = 0;

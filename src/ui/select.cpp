@@ -45,14 +45,22 @@ void AdvSelectTakeKeys(AdvContext* context, int take) {
   g_keys_taken = take != 0;
 }
 
-void AdvSelectReleaseSprites(AdvContext* context) {
-  AdvSelectState& s = context->select;
-  const int count = s.lCount < 0 ? 0 : (s.lCount > ADV_SELECT_ITEMS ? ADV_SELECT_ITEMS : s.lCount);
+namespace {
+
+// Releases the first COUNT choices' sprites and forgets every handle, so that later shows and
+// closes of the window leave them alone.
+void ReleaseChoiceSprites(AdvSelectState& s, int count) {
   KuvSpriteReleaseArray(KuvRenderGetActive(), s.hButtonSprites, count);
   KuvSpriteReleaseArray(KuvRenderGetActive(), s.hTextSprites, count);
-  // Forgotten, so that later shows and closes of the window leave them alone.
   std::memset(s.hButtonSprites, 0, sizeof s.hButtonSprites);
   std::memset(s.hTextSprites, 0, sizeof s.hTextSprites);
+}
+
+}  // namespace
+
+void AdvSelectReleaseSprites(AdvContext* context) {
+  AdvSelectState& s = context->select;
+  ReleaseChoiceSprites(s, s.lCount < 0 ? 0 : (s.lCount > ADV_SELECT_ITEMS ? ADV_SELECT_ITEMS : s.lCount));
 }
 
 void AdvSelectColour(AdvContext* context, int i) {
@@ -85,15 +93,7 @@ void AdvSelectClose(AdvContext* context) {
   AdvMessagePost(context, 2, 1);
 }
 
-void AdvSelectReleaseAllSprites(AdvContext* context) {
-  AdvSelectState& s = context->select;
-  for (int i = 0; i < ADV_SELECT_ITEMS; ++i) {
-    if (s.hButtonSprites[i]) KuvSpriteRelease(KuvRenderGetActive(), s.hButtonSprites[i]);
-    if (s.hTextSprites[i]) KuvSpriteRelease(KuvRenderGetActive(), s.hTextSprites[i]);
-    s.hButtonSprites[i] = 0;
-    s.hTextSprites[i] = 0;
-  }
-}
+void AdvSelectReleaseAllSprites(AdvContext* context) { ReleaseChoiceSprites(context->select, ADV_SELECT_ITEMS); }
 
 void AdvSelectRelease(AdvContext* context) {
   AdvSelectState& s = context->select;

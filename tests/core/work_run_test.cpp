@@ -3,8 +3,6 @@
 // label.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "support/engine_run.h"
@@ -15,8 +13,6 @@ using advasm::imm;
 using advasm::Program;
 using advasm::reg;
 using advtest::GameFolder;
-
-int32_t SavedSystemMemory(const GameFolder& game, int n) { return advtest::SavedSystemMemory(game.save(), n); }
 
 TEST(WorkRun, RunsOnTheWorkThreadUntilWorkRunEnd) {
   Program p;
@@ -41,7 +37,7 @@ TEST(WorkRun, RunsOnTheWorkThreadUntilWorkRunEnd) {
   advtest::GameResult r = game.Run(advtest::Frames(1000000));
   EXPECT_EQ(r.last->registers[0], 1000);
   EXPECT_EQ(r.last->registers[2], 1);
-  EXPECT_EQ(SavedSystemMemory(game, 10), 1000);
+  EXPECT_EQ(advtest::SavedSystemMemory(game.save(), 10), 1000);
 }
 
 TEST(WorkRun, ShutDownDuringTheRunStopsItAndRunsTheEndLabel) {
@@ -60,7 +56,7 @@ TEST(WorkRun, ShutDownDuringTheRunStopsItAndRunsTheEndLabel) {
   GameFolder game(p);
   game.Run(advtest::Frames(2));
   advtest::GameResult r = game.Run(advtest::Frames(10));
-  EXPECT_EQ(SavedSystemMemory(game, 20), 7);
+  EXPECT_EQ(advtest::SavedSystemMemory(game.save(), 20), 7);
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ TEST(WorkRun, HeadlessRunsRepeat) {
   std::vector<int32_t> counts;
   for (int run = 0; run < 3; ++run) {
     game.Run(advtest::Frames(1000));
-    counts.push_back(SavedSystemMemory(game, 10));
+    counts.push_back(advtest::SavedSystemMemory(game.save(), 10));
   }
   EXPECT_GT(counts[0], 1000);  // far more than a few instructions a frame
   EXPECT_EQ(counts[1], counts[0]);

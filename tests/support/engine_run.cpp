@@ -38,11 +38,8 @@ void EndAfterCopy(void* task_data) {
 
 // As AdvMainTaskCreate, with the copying end callback, and the observer after it.
 int StartEngineAndObserver() {
+  if (!AdvMainTaskStart(EndAfterCopy)) return 0;
   int ok = 0;
-  KuvHandle task = KuvTaskCreate(AdvMainTaskFirstFrame, EndAfterCopy, sizeof(AdvTaskData), &ok, 1,
-                                 0, "StartFunc");
-  if (!ok) return 0;
-  KuvTaskSetTaskData(task);
   KuvTaskCreate(ObserverStep, nullptr, 0, &ok, 2, 0, "observer");
   return ok;
 }

@@ -34,10 +34,8 @@ void SweepStep(void*) {
 
 // The engine's task, and before it (a lower level runs first) the task that makes the calls.
 int StartEngineAndCaller() {
+  if (!AdvMainTaskStart()) return 0;
   int ok = 0;
-  KuvHandle task = KuvTaskCreate(AdvMainTaskFirstFrame, AdvMainTaskEnd, sizeof(AdvTaskData), &ok, 1, 0, "StartFunc");
-  if (!ok) return 0;
-  KuvTaskSetTaskData(task);
   KuvTaskCreate(SweepStep, nullptr, 0, &ok, 0, 0, "sweep");
   return ok;
 }
