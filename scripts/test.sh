@@ -12,7 +12,10 @@ run_suite() {
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   ninja -C "$dir" -j "$jobs"
   echo "== test $dir"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
+  # The tests' temporary folders go in the build folder, emptied first: a test killed by the
+  # time-out leaves nothing behind in /tmp.
+  rm -rf "$dir/tmp" && mkdir -p "$dir/tmp"
+  TMPDIR=$PWD/$dir/tmp ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300
 }
 
 run_suite build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,27 +1,18 @@
-// A temporary folder for one test, removed with everything in it.
+// A temporary folder for one test, removed with everything in it, with helpers for the files in it.
 #pragma once
-#include <ftw.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "support/temp_folder.h"
+
 namespace files_test {
 
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/advrt-test-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() {
-    nftw(path_.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return remove(p); }, 16,
-         FTW_DEPTH | FTW_PHYS);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
+  TempFolder() : path_(folder_.str()) {}
 
   const std::string& path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
@@ -45,6 +36,7 @@ class TempFolder {
   bool exists(const std::string& name) const { return access((path_ + "/" + name).c_str(), F_OK) == 0; }
 
  private:
+  advtest::TempFolder folder_;
   std::string path_;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/sprite.h"
 #include "platform/task.h"
 #include "text/markup.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -71,9 +72,8 @@ int Count(const Image& im, int x0, int y0, int x1, int y1, bool (*match)(uint32_
 }
 
 TEST(MarkupScreenshot, ShowsTheDrawnText) {
-  std::string folder = ::testing::TempDir() + "markup-XXXXXX";
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
-  const std::string shot = folder + "/text.png";
+  const advtest::TempFolder folder;
+  const std::string shot = folder / "text.png";
   std::vector<std::string> args = {"advrun", "--headless", "--frames", "2", "--screenshot", "1:" + shot};
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());

@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/platform_run.h"
 #include "platform/task.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ int make_views() {
 }
 
 TEST(DebugViews, DumpedAtTheChosenFramesOnly) {
-  const std::string log = platform_test::temp_folder() + "/log.txt";
+  const advtest::TempFolder temp_log;
+  const std::string log = temp_log / "log.txt";
   g_user[2] = 0;
   ASSERT_EQ(platform_test::run_headless({"--debug", "--debug-dump", "3", "--debug-dump", "5", "--frames", "6",
                                          "--log", log},
@@ -140,7 +142,8 @@ TEST(DebugViews, DumpedAtTheChosenFramesOnly) {
 }
 
 TEST(DebugViews, NoViewsWithoutDebugMode) {
-  const std::string log = platform_test::temp_folder() + "/log.txt";
+  const advtest::TempFolder temp_log;
+  const std::string log = temp_log / "log.txt";
   ASSERT_EQ(platform_test::run_headless({"--debug-dump", "2", "--frames", "3", "--log", log}, make_views), 1);
   EXPECT_EQ(platform_test::read_text(log).find("debug view"), std::string::npos);
 }

@@ -15,6 +15,7 @@
 #include "platform/platform_run.h"
 #include "platform/task.h"
 #include "platform/window.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -129,7 +130,8 @@ int DialogStart() {
 
 // SDL has its window, but GTK is sent to a display server that is not there.
 TEST(DebugWindow, FileDialogWhoseChooserCannotStartIsCancelled) {
-  const std::string log = platform_test::temp_folder() + "/log.txt";
+  const advtest::TempFolder temp_log;
+  const std::string log = temp_log / "log.txt";
   setenv("GDK_BACKEND", "wayland", 1);
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const std::string saved_wayland = wayland ? wayland : "";

@@ -12,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/platform_run.h"
 #include "platform/task.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ TEST(Log, FileGetsLinesUpToTheLevelAsUtf8) {
     bool error, trace, notice;
   } cases[] = {{"0", true, false, false}, {"10", true, true, false}, {"16", true, true, true}};
   for (const Case& c : cases) {
-    const std::string log = platform_test::temp_folder() + "/log.txt";
+    const advtest::TempFolder temp_log;
+    const std::string log = temp_log / "log.txt";
     ASSERT_EQ(platform_test::run_headless({"--frames", "1", "--log", log, "--log-level", c.level},
                                           log_start_fn),
               1);
@@ -63,7 +65,8 @@ TEST(Log, TerminalGetsErrorsOnlyUnlessDebug) {
       {{"--log-level", "-1"}, false, false, false},
   };
   for (const Case& c : cases) {
-    const std::string folder = platform_test::temp_folder();
+    const advtest::TempFolder temp_folder;
+    const std::string folder = temp_folder.str();
     const std::string terminal = folder + "/stderr.txt";
     const std::string log = folder + "/log.txt";
     std::vector<std::string> args{"--frames", "1", "--log", log};
@@ -90,7 +93,8 @@ TEST(Log, TerminalGetsErrorsOnlyUnlessDebug) {
 }
 
 TEST(Log, BadInputLinesAreLoggedWithFileAndLineAndTheRestApplies) {
-  const std::string folder = platform_test::temp_folder();
+  const advtest::TempFolder temp_folder;
+  const std::string folder = temp_folder.str();
   const std::string input = folder + "/input.txt";
   const std::string log = folder + "/log.txt";
   platform_test::write_text(input,
@@ -115,7 +119,8 @@ TEST(Log, BadInputLinesAreLoggedWithFileAndLineAndTheRestApplies) {
 }
 
 TEST(Log, MissingInputFileIsOneLogLine) {
-  const std::string folder = platform_test::temp_folder();
+  const advtest::TempFolder temp_folder;
+  const std::string folder = temp_folder.str();
   const std::string log = folder + "/log.txt";
   ASSERT_EQ(platform_test::run_headless(
                 {"--frames", "2", "--input", folder + "/missing.txt", "--log", log}, log_start_fn),
@@ -150,7 +155,8 @@ bool read_png(const std::string& path, int* w, int* h, png_byte first[4]) {
 }
 
 TEST(Screenshot, WrittenAtItsFramesOnly) {
-  const std::string folder = platform_test::temp_folder();
+  const advtest::TempFolder temp_folder;
+  const std::string folder = temp_folder.str();
   ASSERT_EQ(platform_test::run_headless({"--frames", "5", "--screenshot", "2:" + folder + "/a.png",
                                          "--screenshot", "5:" + folder + "/b.png", "--screenshot",
                                          "9:" + folder + "/never.png"},

@@ -7,6 +7,7 @@
 #include "platform/platform_run.h"
 #include "platform/task.h"
 #include "platform/time.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ int start() {
 // Runs FRAMES frames with SCRIPT as the --input file.
 void run(const std::string& script, int frames) {
   g_frames.clear();
-  const std::string folder = platform_test::temp_folder();
+  const advtest::TempFolder temp_folder;
+  const std::string folder = temp_folder.str();
   platform_test::write_text(folder + "/input.txt", script);
   ASSERT_EQ(platform_test::run_headless(
                 {"--frames", std::to_string(frames), "--input", folder + "/input.txt"}, start),

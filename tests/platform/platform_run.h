@@ -7,8 +7,6 @@
 
 namespace platform_test {
 
-// A fresh empty folder for one test's files.
-std::string temp_folder();
 // Writes TEXT to PATH.
 void write_text(const std::string& path, const std::string& text);
 // The whole content of PATH ("" when it cannot be read).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform_run.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -37,18 +38,21 @@ int run(const std::string& program, const std::vector<std::string>& args, const 
 }
 
 TEST(Runner, HelpBadOptionsAndAShortRun) {
-  const std::string out = platform_test::temp_folder() + "/out.txt";
+  const advtest::TempFolder temp_out;
+  const std::string out = temp_out / "out.txt";
   EXPECT_EQ(run(kAdvrun, {"--help"}, out), 0);
   EXPECT_NE(platform_test::read_text(out).find("--screenshot N:FILE"), std::string::npos);
   EXPECT_EQ(run(kAdvrun, {"--frames", "many"}, out), 2);
   EXPECT_NE(platform_test::read_text(out).find("usage: advrun"), std::string::npos);
   // A folder without a game (no version block) stops the start-up with exit code 1.
-  const std::string empty = platform_test::temp_folder();
+  const advtest::TempFolder temp_empty;
+  const std::string empty = temp_empty.str();
   EXPECT_EQ(run(kAdvrun, {"--headless", "--frames", "3", empty}, out), 1);
 }
 
 TEST(Runner, MissingPlatformLibraryEndsWithExitCode1) {
-  const std::string folder = platform_test::temp_folder();
+  const advtest::TempFolder temp_folder;
+  const std::string folder = temp_folder.str();
   const std::string copy = folder + "/advrun";
   std::filesystem::copy_file(kAdvrun, copy);
   const std::string out = folder + "/out.txt";
@@ -61,7 +65,8 @@ TEST(Runner, MissingPlatformLibraryEndsWithExitCode1) {
 TEST(Runner, DemoPlaysItsScriptedInputHeadless) {
   const std::string game = std::string(ADV_BINARY_DIR) + "/games/demo/game";
   if (!std::filesystem::exists(game + "/autoplay.txt")) GTEST_SKIP() << "demo_game not built";
-  const std::string folder = platform_test::temp_folder();
+  const advtest::TempFolder temp_folder;
+  const std::string folder = temp_folder.str();
   const std::string out = folder + "/out.txt";
   // A runtime folder of its own: the instance lock is then this run's alone, whatever else plays
   // the demo on the machine at the same time.

@@ -5,6 +5,7 @@
 #include "platform/platform_run.h"
 #include "platform/task.h"
 #include "platform/window.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ int start_refusing() {
 }
 
 TEST(Window, HeadlessWindowCallsAndKeyCancel) {
-  const std::string folder = platform_test::temp_folder();
+  const advtest::TempFolder temp_folder;
+  const std::string folder = temp_folder.str();
   platform_test::write_text(folder + "/input.txt",
                             "3 down ctrl\n4 key space\n6 down alt\n6 key enter\n");
   ASSERT_EQ(platform_test::run_headless({"--frames", "6", "--input", folder + "/input.txt"},

@@ -10,6 +10,7 @@
 
 #include "os/folders.h"
 #include "save/save_folder_rules.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -114,12 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SaveFolderRulesTest, testing::ValuesIn(kCases),
 // The real probe: a folder this user can create files in, and one that does not exist. (The
 // tests run as root, whom mode bits do not stop; the rules are tested with the fake above.)
 TEST(SaveFolderProbeTest, CanCreateFileIn) {
-  char pattern[] = "/tmp/advrt-probe-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
-  EXPECT_TRUE(CSaveFolderEnv::System().CanCreateFileIn(folder));
-  EXPECT_FALSE(CSaveFolderEnv::System().CanCreateFileIn(folder + "/none"));
-  std::filesystem::remove(folder);  // the probe left nothing behind
-  EXPECT_FALSE(std::filesystem::exists(folder));
+  const advtest::TempFolder folder;
+  EXPECT_TRUE(CSaveFolderEnv::System().CanCreateFileIn(folder.str()));
+  EXPECT_FALSE(CSaveFolderEnv::System().CanCreateFileIn(folder / "none"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "the probe leaves nothing behind";
 }
 
 TEST(SaveFolderPathTest, TheCreationRule) {

@@ -7,7 +7,7 @@
 
 #include "startup/game_run.h"
 #include "startup/pe_builder.h"
-#include "startup/temp_folder.h"
+#include "startup/file_io.h"
 #include "util/bytes.h"
 
 namespace {

@@ -7,12 +7,12 @@
 
 #include "core/config_file.h"
 #include "os/config.h"
-#include "startup/temp_folder.h"
+#include "startup/file_io.h"
+#include "support/temp_folder.h"
 #include "util/bytes.h"
 
 namespace {
 
-using startup_test::TempFolder;
 using startup_test::WriteFile;
 
 std::string Record(std::initializer_list<int32_t> words) {
@@ -22,7 +22,8 @@ std::string Record(std::initializer_list<int32_t> words) {
 }
 
 TEST(ConfigFile, PresentShortEmptyAndAbsurd) {
-  const std::string path = TempFolder() + "/config.dat";
+  const advtest::TempFolder folder;
+  const std::string path = folder / "config.dat";
   const struct {
     const char* name;
     std::string bytes;
@@ -71,7 +72,8 @@ TEST(ConfigFile, SizesBelowTheMinimumBecomeTheScreens) {
 }
 
 TEST(ConfigFile, WrittenRecordHasTheParameterOrderAndFlag8) {
-  const std::string path = TempFolder() + "/config.dat";
+  const advtest::TempFolder folder;
+  const std::string path = folder / "config.dat";
   KuvInitParams p{};
   p.window_x = 1;
   p.window_y = 2;
@@ -93,7 +95,8 @@ TEST(ConfigFile, ShutDownSkipsAConfigThatCannotBeCreatedSilently) {
   adv::os::set_log_sink([&](int, const std::string& line) {
     if (line.rfind("box ", 0) == 0) boxes.push_back(line);
   });
-  const std::string root = TempFolder();
+  const advtest::TempFolder folder;
+  const std::string root = folder.str();
   const struct {
     const char* what;
     std::string folder;

@@ -12,7 +12,7 @@
 
 #include "advasm/source.h"
 #include "startup/game_run.h"
-#include "startup/temp_folder.h"
+#include "startup/file_io.h"
 
 namespace {
 

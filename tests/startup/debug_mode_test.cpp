@@ -7,7 +7,7 @@
 
 #include "advasm/program.h"
 #include "startup/game_run.h"
-#include "startup/temp_folder.h"
+#include "startup/file_io.h"
 
 namespace {
 

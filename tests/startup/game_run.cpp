@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "advasm/source.h"
-#include "startup/temp_folder.h"
+#include "startup/file_io.h"
 
 extern char** environ;
 
@@ -20,7 +20,7 @@ const std::string kAdvrun = std::string(ADV_BINARY_DIR) + "/advrun";
 }  // namespace
 
 GameRun::GameRun(const GameSpec& spec, const std::string& folder_name) {
-  root_ = TempFolder();
+  root_ = root_folder_.str();
   game_ = root_ + "/" + folder_name;
   home_ = root_ + "/home";
   std::filesystem::create_directories(game_ + "/data");

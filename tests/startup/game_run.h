@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace startup_test {
 
 struct GameSpec {
@@ -42,6 +44,7 @@ class GameRun {
  private:
   std::vector<std::string> Arguments(const std::vector<std::string>& extra, int frames,
                                      bool folder_first) const;
+  advtest::TempFolder root_folder_;
   std::string root_, game_, home_, output_, terminal_;
 };
 

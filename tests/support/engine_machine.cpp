@@ -19,21 +19,6 @@
 
 namespace advtest {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "advtest-XXXXXX").string();
-  // Without a folder of its own the test must not go on: the destructor removes the folder whole.
-  if (!mkdtemp(pattern.data())) {
-    std::perror("mkdtemp");
-    std::abort();
-  }
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 LogCapture::LogCapture() : file_(folder_.path() / "log.txt") {
   kuv::options().log_file = file_.string();
   kuv::options().log_level = 16;

@@ -11,19 +11,9 @@
 
 #include "advasm/program.h"
 #include "core/task_data.h"
+#include "support/temp_folder.h"
 
 namespace advtest {
-
-// A temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Sends the platform log to a file of its own while it lives; lines come back as UTF-8.
 class LogCapture {

@@ -9,22 +9,9 @@
 
 #include "core/access_data.h"
 #include "script/scramble.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/adv_access_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -62,14 +49,14 @@ TEST(EntryFileList, InsertFindAddAndClear) {
 }
 
 TEST(AccessDat, RoundTripReversesTheOrderOnEachLoad) {
-  TempFolder folder;
+  advtest::TempFolder folder;
   AdvEntryFileList list;
   AdvEntryFileInsert(list, "THIRD", 3);
   AdvEntryFileInsert(list, "SECOND", 0);
   AdvEntryFileInsert(list, "FIRST", 3);
-  ASSERT_EQ(AdvAccessSave(&list, folder.path()), 1);
+  ASSERT_EQ(AdvAccessSave(&list, folder.str()), 1);
 
-  std::vector<uint8_t> bytes = read_file(folder.file("access.dat"));
+  std::vector<uint8_t> bytes = read_file(folder / "access.dat");
   ASSERT_EQ(bytes.size(), 99u);
   // Scrambled over its whole words; the last 99 mod 4 bytes stay plain.
   AdvDataUnscramble(bytes.data(), 96);
@@ -79,26 +66,26 @@ TEST(AccessDat, RoundTripReversesTheOrderOnEachLoad) {
   EXPECT_EQ(bytes[65], 0);
 
   AdvEntryFileList loaded;
-  AdvAccessLoad(loaded, folder.path());
+  AdvAccessLoad(loaded, folder.str());
   EXPECT_EQ(names(loaded), (std::vector<std::string>{"THIRD", "SECOND", "FIRST"}));
   EXPECT_EQ(AdvEntryFileFind(loaded, "SECOND")->bFlag, 0);
 
-  ASSERT_EQ(AdvAccessSave(&loaded, folder.path()), 1);
+  ASSERT_EQ(AdvAccessSave(&loaded, folder.str()), 1);
   AdvEntryFileList again;
-  AdvAccessLoad(again, folder.path());
+  AdvAccessLoad(again, folder.str());
   EXPECT_EQ(names(again), (std::vector<std::string>{"FIRST", "SECOND", "THIRD"}));
 }
 
 TEST(AccessDat, EmptyMissingAndBadFiles) {
-  TempFolder folder;
+  advtest::TempFolder folder;
   AdvEntryFileList list;
-  AdvAccessLoad(list, folder.path());  // missing
+  AdvAccessLoad(list, folder.str());  // missing
   EXPECT_EQ(list.size(), 0u);
-  ASSERT_EQ(AdvAccessSave(&list, folder.path()), 1);
-  EXPECT_EQ(read_file(folder.file("access.dat")).size(), 0u);
-  AdvAccessLoad(list, folder.path());  // empty
+  ASSERT_EQ(AdvAccessSave(&list, folder.str()), 1);
+  EXPECT_EQ(read_file(folder / "access.dat").size(), 0u);
+  AdvAccessLoad(list, folder.str());  // empty
   EXPECT_EQ(list.size(), 0u);
-  EXPECT_EQ(AdvAccessSave(nullptr, folder.path()), 0);
+  EXPECT_EQ(AdvAccessSave(nullptr, folder.str()), 0);
 
   // A size that is not a multiple of 33 is refused whole.
   const std::vector<uint8_t> odd(34, 'A');
@@ -115,10 +102,10 @@ TEST(AccessDat, EmptyMissingAndBadFiles) {
 }
 
 TEST(AccessDat, AFailedWriteIsReported) {
-  TempFolder folder;
+  advtest::TempFolder folder;
   AdvEntryFileList list;
   AdvEntryFileInsert(list, "A", 3);
-  EXPECT_EQ(AdvAccessSave(&list, folder.path() + "/missing"), 0);
+  EXPECT_EQ(AdvAccessSave(&list, folder.str() + "/missing"), 0);
 }
 
 }  // namespace

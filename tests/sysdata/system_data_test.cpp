@@ -14,23 +14,9 @@
 #include "core/system_data.h"
 #include "platform/window.h"
 #include "util/bytes.h"
+#include "support/temp_folder.h"
 
 namespace {
-
-// A temporary save folder, removed with its files.
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/adv_sysdata_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 std::vector<uint8_t> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -77,23 +63,23 @@ std::vector<uint8_t> expected_defaults(uint32_t stamp, uint32_t texts, uint32_t 
 }
 
 TEST(SystemData, FreshGameWritesTheDefaultsByteForByte) {
-  TempFolder folder;
-  Fixture f(folder.path());
+  advtest::TempFolder folder;
+  Fixture f(folder.str());
   const AdvGameCounts counts{0x12345678, 100, 30};
   ASSERT_EQ(AdvSystemDataInitWith(f.files, counts), 1);
-  const std::vector<uint8_t> bytes = read_file(folder.file("system.dat"));
+  const std::vector<uint8_t> bytes = read_file(folder / "system.dat");
   EXPECT_EQ(bytes.size(), 7866u + 13 + 8);
   EXPECT_EQ(bytes, expected_defaults(0x12345678, 100, 30));
   EXPECT_EQ(f.tables.dwReadFlagsSize, 13u);
   EXPECT_EQ(f.tables.dwAccessFlagsSize, 8u);
   // No temporary file is left behind.
-  EXPECT_NE(access(folder.file("system.dat.tmp").c_str(), F_OK), 0);
+  EXPECT_NE(access((folder / "system.dat.tmp").c_str(), F_OK), 0);
 }
 
 TEST(SystemData, SettingsMemoryAndMarksSurviveARoundTrip) {
-  TempFolder folder;
+  advtest::TempFolder folder;
   {
-    Fixture f(folder.path());
+    Fixture f(folder.str());
     ASSERT_EQ(AdvSystemDataInitWith(f.files, {7, 64, 16}), 1);
     f.system.lWindowMode = 1;
     f.system.lTextSpeed = 80;
@@ -109,7 +95,7 @@ TEST(SystemData, SettingsMemoryAndMarksSurviveARoundTrip) {
     AdvAccessFlagSet(f.tables, 5);
     ASSERT_EQ(AdvSystemDataSave(f.files), 1);
   }
-  Fixture g(folder.path());
+  Fixture g(folder.str());
   ASSERT_EQ(AdvSystemDataLoad(g.files, 64, 16), AdvSystemDataRead::kRead);
   EXPECT_EQ(g.system.dwBuildStamp, 7u);
   // The window mode is refreshed from the platform before every write.
@@ -131,8 +117,8 @@ TEST(SystemData, SettingsMemoryAndMarksSurviveARoundTrip) {
 }
 
 TEST(SystemData, TheFileKeepsBgvBeforeVoice) {
-  TempFolder folder;
-  Fixture f(folder.path());
+  advtest::TempFolder folder;
+  Fixture f(folder.str());
   ASSERT_EQ(AdvSystemDataInitWith(f.files, {0, 8, 4}), 1);
   f.sound.lVolume[ADV_VOLUME_BGV] = 111;
   f.sound.lVolume[ADV_VOLUME_VOICE] = 222;
@@ -193,7 +179,7 @@ std::vector<uint8_t> image(uint32_t n, uint32_t m, size_t cut = 0) {
 }
 
 TEST(SystemData, BadFilesAreRefusedAndNothingIsApplied) {
-  TempFolder folder;
+  advtest::TempFolder folder;
   const struct {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -209,7 +195,7 @@ TEST(SystemData, BadFilesAreRefusedAndNothingIsApplied) {
        }()},
   };
   for (const auto& c : cases) {
-    Fixture f(folder.path());
+    Fixture f(folder.str());
     f.system.lTextSpeed = 99;
     f.memory[0] = 42;
     EXPECT_EQ(AdvSystemDataParse(f.files, c.bytes.data(), c.bytes.size(), 0, 0),
@@ -222,8 +208,8 @@ TEST(SystemData, BadFilesAreRefusedAndNothingIsApplied) {
 }
 
 TEST(SystemData, TablesGrowToTheCurrentGameCounts) {
-  TempFolder folder;
-  Fixture f(folder.path());
+  advtest::TempFolder folder;
+  Fixture f(folder.str());
   const std::vector<uint8_t> bytes = image(2, 1);
   ASSERT_EQ(AdvSystemDataParse(f.files, bytes.data(), bytes.size(), 800, 100), AdvSystemDataRead::kRead);
   EXPECT_EQ(f.tables.dwReadFlagsSize, 101u);
@@ -234,7 +220,7 @@ TEST(SystemData, TablesGrowToTheCurrentGameCounts) {
   AdvReadFlagSet(f.tables, 799);
   EXPECT_TRUE(AdvReadFlagTest(f.tables, 799));
   // Larger stored tables are kept as they are.
-  Fixture g(folder.path());
+  Fixture g(folder.str());
   const std::vector<uint8_t> big = image(40, 30);
   ASSERT_EQ(AdvSystemDataParse(g.files, big.data(), big.size(), 8, 4), AdvSystemDataRead::kRead);
   EXPECT_EQ(g.tables.dwReadFlagsSize, 40u);
@@ -242,8 +228,8 @@ TEST(SystemData, TablesGrowToTheCurrentGameCounts) {
 }
 
 TEST(SystemData, StoredNamesAreBounded) {
-  TempFolder folder;
-  Fixture f(folder.path());
+  advtest::TempFolder folder;
+  Fixture f(folder.str());
   std::vector<uint8_t> bytes = image(1, 1);
   // Name colour entry 0 (file offset 2 + 48): a length of 1000 and 32 name bytes without NUL.
   adv::ByteWriter entry;
@@ -262,25 +248,25 @@ TEST(SystemData, StoredNamesAreBounded) {
 }
 
 TEST(SystemData, MissingFileAsksForDefaults) {
-  TempFolder folder;
-  Fixture f(folder.path());
+  advtest::TempFolder folder;
+  Fixture f(folder.str());
   EXPECT_EQ(AdvSystemDataLoad(f.files, 0, 0), AdvSystemDataRead::kOpenFailed);
 }
 
 TEST(SystemData, AFailedWriteIsReportedAndTheOldFileStays) {
-  TempFolder folder;
-  Fixture f(folder.path());
+  advtest::TempFolder folder;
+  Fixture f(folder.str());
   ASSERT_EQ(AdvSystemDataInitWith(f.files, {1, 8, 4}), 1);
-  const std::vector<uint8_t> before = read_file(folder.file("system.dat"));
+  const std::vector<uint8_t> before = read_file(folder / "system.dat");
   // A save folder that does not exist.
-  f.files.save_folder = folder.path() + "/missing";
+  f.files.save_folder = folder.str() + "/missing";
   EXPECT_EQ(AdvSystemDataSave(f.files), 0);
   // A file kept because it could not be taken in is never overwritten.
-  f.files.save_folder = folder.path();
+  f.files.save_folder = folder.str();
   f.tables.bKeepFile = 1;
   f.system.lTextSpeed = 1;
   EXPECT_EQ(AdvSystemDataSave(f.files), 0);
-  EXPECT_EQ(read_file(folder.file("system.dat")), before);
+  EXPECT_EQ(read_file(folder / "system.dat"), before);
 }
 
 }  // namespace

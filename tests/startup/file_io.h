@@ -1,19 +1,12 @@
-// A fresh temporary folder for one test, and small file helpers.
+// Whole-file reads and writes for the start-up tests.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 namespace startup_test {
-
-inline std::string TempFolder() {
-  std::string pattern = "/tmp/adv_startup_XXXXXX";
-  const char* made = mkdtemp(pattern.data());
-  return made ? made : "/tmp";
-}
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
