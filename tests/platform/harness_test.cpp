@@ -2,6 +2,8 @@
 // ends the task, starts every room afresh and begins the task again from its first step.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 
 #include "kuv/core/harness.h"
@@ -82,6 +84,19 @@ TEST_F(Harness, ARestartEndsTheTaskAndBeginsItAgainOnFreshRooms) {
   EXPECT_TRUE(g.zero_at_first);
   EXPECT_EQ(KuvtimeGetTime(), 16u);  // the clock began again: frame 2 starts at 1/60 s
   EXPECT_FALSE(kuv::restart_run(0));
+}
+
+// The signal handlers stay through a restart, and the next run counts its signals afresh: two
+// per run only ask for the end (the third of one run ends the process).
+TEST_F(Harness, SignalsEndTheRunAfterARestartAndAreCountedAfresh) {
+  ASSERT_EQ(kuv::run_frames(1), 1);
+  for (int run = 0; run < 2; ++run) {
+    raise(SIGTERM);
+    raise(SIGHUP);
+    EXPECT_EQ(kuv::run_frames(1), 0) << run;
+    ASSERT_TRUE(kuv::restart_run(g_task));
+    EXPECT_EQ(kuv::run_frames(1), 1) << run;
+  }
 }
 
 // A work job that needs the render lock when the run ends still gets it and finishes: stopped

@@ -71,23 +71,34 @@ bool quit_asked(EndState& s, int64_t frame) {
   return b->take_quit(frame);
 }
 
+// The signals received and the calls counted belong to one run.
+void forget_run(EndState& s) {
+  g_signals = 0;
+  s.counted_frame = s.looked_frame = -1;
+  s.calls = 0;
+  s.looked_at = {};
+  s.ending = false;
+}
+
 }  // namespace
 
 void end_signals_install() {
   EndState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.installed) return;
-  g_signals = 0;
+  forget_run(s);
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &action, &s.previous[i]);
   s.installed = true;
-  s.counted_frame = s.looked_frame = -1;
-  s.calls = 0;
-  s.looked_at = {};
-  s.ending = false;
+}
+
+void end_signals_new_run() {
+  EndState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  forget_run(s);
 }
 
 void end_signals_restore() {

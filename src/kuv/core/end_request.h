@@ -10,6 +10,9 @@ namespace kuv {
 // them; the third signal ends the process at once, as without the platform.
 void end_signals_install();
 void end_signals_restore();
+// A new run begins on the running platform: the signals received and the calls of
+// KuvEndRequested counted so far are forgotten; the handlers stay installed.
+void end_signals_new_run();
 
 // The end callbacks are about to run: from now on KuvEndRequested answers for them (see
 // platform/task.h).

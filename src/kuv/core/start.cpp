@@ -152,13 +152,34 @@ void run_frame(int64_t frame) {
   backend()->pace(s.frame_rate);
 }
 
-// The work thread first, so that no job runs while the end callbacks free engine memory.
-void end_tasks() {
+// What a run begins with: the random seed, and the parameters it goes by with the frame rate and
+// window mode they ask for.
+void begin_state(const KuvInitParams& params) {
+  random_seed(options().seed);
+  PlatformState& s = platform();
+  s.params = params;
+  fill_sizes(s.params);
+  s.frame_rate = s.params.frame_rate != 0 ? s.params.frame_rate : 60;
+  s.window_mode = s.params.full_screen ? 1 : 0;
+}
+
+// The tasks' end: END ends them under the render lock and its answer is given. The work thread
+// stops first, so that no job runs while the end callbacks free engine memory.
+template <typename End>
+bool end_tasks_by(End end) {
   threads_stop();
   end_callbacks_begin();
   KuvRenderLockEnter();
-  tasks_end_all();
+  const bool done = end();
   KuvRenderLockLeave();
+  return done;
+}
+
+void end_tasks() {
+  end_tasks_by([] {
+    tasks_end_all();
+    return true;
+  });
 }
 
 // The rooms in the order KuvInit starts them (the backend and the work thread aside). With
@@ -180,6 +201,13 @@ void start_rooms(const KuvInitParams& p, bool keep_faces) {
   audio_start(backend()->headless());
 }
 
+// After the backend: the rooms, then the work thread; the platform runs.
+void start_run(bool keep_faces) {
+  start_rooms(platform().params, keep_faces);
+  threads_start(virtual_clock());
+  platform().running = true;
+}
+
 void stop_rooms_but_backend(bool keep_faces) {
   text_fields_stop();
   movie_stop();
@@ -195,10 +223,15 @@ void stop_rooms() {
   backend_slot().reset();
 }
 
-void reset_state() {
-  tasks_reset();
+// The lists of handles and the input state belong to one run.
+void reset_run_lists() {
   lists_reset();
   input_reset();
+}
+
+void reset_state() {
+  tasks_reset();
+  reset_run_lists();
   platform() = PlatformState();
   options_reset();
   end_signals_restore();
@@ -227,27 +260,16 @@ bool restart_run(KuvHandle task) {
   // The work jobs of the run finish first, in turns of the lock as during the frames: stopped
   // while one waits for the lock, the work thread would be parked there for good.
   for (int turn = 0; turn < kRestartJobTurns && work_pending(); ++turn) give_work_thread_a_turn();
-  threads_stop();
   // The end callback ends as at the end of a run: a script it runs stops after a frame's worth.
-  end_callbacks_begin();
-  KuvRenderLockEnter();
-  const bool live = task_restart(task);
-  KuvRenderLockLeave();
-  end_signals_restore();
-  end_signals_install();
+  const bool live = end_tasks_by([task] { return task_restart(task); });
+  end_signals_new_run();
   stop_rooms_but_backend(true);
-  lists_reset();
-  input_reset();
-  random_seed(options().seed);
+  reset_run_lists();
   const KuvInitParams params = s.params;
   s = PlatformState();
-  s.running = true;
-  s.params = params;
-  s.frame_rate = params.frame_rate != 0 ? params.frame_rate : 60;
-  s.window_mode = params.full_screen ? 1 : 0;
+  begin_state(params);
   cancel_end();
-  start_rooms(s.params, true);
-  threads_start(virtual_clock());
+  start_run(true);
   return live;
 }
 
@@ -292,11 +314,7 @@ extern "C" int KuvInit(KuvInitParams* params) {
   log_start();
   debug_views_reset();
   file_dialog_reset();
-  random_seed(options().seed);
-  s.params = *params;
-  fill_sizes(s.params);
-  s.frame_rate = s.params.frame_rate != 0 ? s.params.frame_rate : 60;
-  s.window_mode = s.params.full_screen ? 1 : 0;
+  begin_state(*params);
   // Before the window's library starts, so that it leaves the signals to us.
   end_signals_install();
   if (!start_backend(s.params)) {
@@ -305,9 +323,7 @@ extern "C" int KuvInit(KuvInitParams* params) {
     reset_state();
     return 0;
   }
-  start_rooms(s.params, false);
-  threads_start(virtual_clock());
-  s.running = true;
+  start_run(false);
   if (s.params.title) KuvWindowSetTitle(s.params.title);
   KuvRenderLockEnter();
   const int started = s.params.start ? s.params.start() : 1;
