@@ -251,6 +251,15 @@ void compose_scene(Screen& sc, uint32_t now) {
   draw_areas(sc, damage_rects(sc), 0, sc.items.size());
 }
 
+// The animations, then the transitions, move on to the frame's time, which is given; under the
+// store lock.
+uint32_t advance_to_now() {
+  const uint32_t now = now_ms();
+  animations_update(now);
+  transitions_update(now);
+  return now;
+}
+
 }  // namespace
 
 const uint32_t* presented_frame() {
@@ -294,9 +303,7 @@ Framebuffer render_compose() {
   Screen& sc = screen();
   size_t n = static_cast<size_t>(g_screen_width) * g_screen_height;
   if (sc.scene.size() != n) render_start(g_screen_width, g_screen_height);
-  uint32_t now = now_ms();
-  animations_update(now);
-  transitions_update(now);
+  const uint32_t now = advance_to_now();
   compose_scene(sc, now);
   ScreenEffect& effect = screen_effect();
   if (screen_effect_running(now) && effect.from.size() == n) {
@@ -316,9 +323,7 @@ Framebuffer render_compose() {
 
 void render_advance() {
   StoreLock lock(store_mutex());
-  const uint32_t now = now_ms();
-  animations_update(now);
-  transitions_update(now);
+  advance_to_now();
 }
 
 void render_stop() {
