@@ -402,6 +402,25 @@ bool read_own_file(const char* path, std::string* contents) {
   return read_and_close(fd, contents);
 }
 
+bool read_own_file_timed(const char* path, std::string* contents, FileTimes* times) {
+  contents->clear();
+  const int fd = open_own(path, O_RDONLY);
+  if (fd < 0) return false;
+  if (!get_file_times(fd, times)) {
+    close(fd);
+    return false;
+  }
+  return read_and_close(fd, contents);
+}
+
+bool set_own_file_times(const char* path, const FileTimes& times) {
+  const int fd = open_own(path, O_WRONLY);
+  if (fd < 0) return false;
+  const bool ok = set_file_times(fd, times);
+  close(fd);
+  return ok;
+}
+
 bool can_create_in_disk_folder(const std::string& disk) {
   const int fd = open(disk.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd >= 0) {

@@ -84,6 +84,10 @@ bool append_own_file(const char* path, const void* data, size_t size);
 bool empty_own_file(const char* path);
 // Reads the file whole; a missing file reads as empty.
 bool read_own_file(const char* path, std::string* contents);
+// Reads the file whole with its times, both from the one open; a missing file fails.
+bool read_own_file_timed(const char* path, std::string* contents, FileTimes* times);
+// Sets the file's times.
+bool set_own_file_times(const char* path, const FileTimes& times);
 // Whether a file could be created (or replaced) at PATH, as CreateFileA with CREATE_ALWAYS would
 // be: its folder exists and takes new files, and no folder stands in its place.
 bool can_create_file(const char* path);

@@ -118,19 +118,12 @@ int AdvSlotLock(int32_t slot, int32_t value) {
   const std::string path = AdvSlotPath(slot);
   std::string file;
   adv::os::FileTimes times;
-  const int fd = adv::os::open_read(path.c_str());
-  const bool timed = fd >= 0 && adv::os::get_file_times(fd, &times);
-  if (fd >= 0) adv::os::close_file(fd);
-  if (!timed || !adv::os::read_own_file(path.c_str(), &file) || file.size() < 4 ||
+  if (!adv::os::read_own_file_timed(path.c_str(), &file, &times) || file.size() < 4 ||
       !AdvSaveWriteFile(path.c_str(), (std::memcpy(file.data(), &value, 4), file.data()), file.size())) {
     KuvDebugPrintf(KUV_LOG_TRACE, 0, "save_lock not open SaveFileNo(%d)", slot);
     return 0;
   }
-  const int out = adv::os::open_file(path.c_str(), adv::os::kWrite, adv::os::Disposition::open_existing);
-  if (out >= 0) {
-    adv::os::set_file_times(out, times);
-    adv::os::close_file(out);
-  }
+  adv::os::set_own_file_times(path.c_str(), times);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "save_lock %d, %d", slot, value);
   return 1;
 }

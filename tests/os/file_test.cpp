@@ -204,7 +204,8 @@ TEST(OsFile, AtomicWriteThatFailsLeavesTheOldFile) {
 
 // The in-place changes act on the folder's own entry: a regular file is changed, a link (to a
 // file, to nothing, to a folder), a folder and a FIFO are refused and nothing they lead to
-// changes; a missing file is created (read: empty).
+// changes; a missing file is created (read: empty), except by the timed read and the setting of
+// times, which need the file.
 TEST(OsFile, InPlaceChangesNeverFollowALink) {
   TempFolder t;
   t.folder("inside");
@@ -223,23 +224,38 @@ TEST(OsFile, InPlaceChangesNeverFollowALink) {
       {"folder", [](const TempFolder&, const std::string& path) { mkdir(path.c_str(), 0755); }, false},
       {"fifo", [](const TempFolder&, const std::string& path) { mkfifo(path.c_str(), 0644); }, false},
   };
+  struct stat victim_before;
+  ASSERT_EQ(stat((t / "outside/victim.txt").c_str(), &victim_before), 0);
+  os::FileTimes stamp;
+  stamp.last_access = stamp.last_write = int64_t(1600000000) * 1000000000;
   for (const auto& e : entries) {
-    for (int change = 0; change < 3; ++change) {
+    for (int change = 0; change < 5; ++change) {
       const std::string path = t / "inside/entry";
       std::filesystem::remove_all(path);
       e.make(t, path);
       std::string contents = "unchanged";
+      os::FileTimes times;
       const bool done = change == 0   ? os::append_own_file(path.c_str(), "+new", 4)
                         : change == 1 ? os::empty_own_file(path.c_str())
-                                      : os::read_own_file(path.c_str(), &contents);
-      EXPECT_EQ(done, e.usable) << e.name << " " << change;
+                        : change == 2 ? os::read_own_file(path.c_str(), &contents)
+                        : change == 3 ? os::read_own_file_timed(path.c_str(), &contents, &times)
+                                      : os::set_own_file_times(path.c_str(), stamp);
+      const bool missing = std::string(e.name) == "missing";
+      EXPECT_EQ(done, e.usable && !(missing && change >= 3)) << e.name << " " << change;
       EXPECT_EQ(t.read("outside/victim.txt"), "precious") << e.name << " " << change;
       EXPECT_EQ(t.read("outside/none.txt"), "<missing>") << e.name << " " << change;
-      if (!e.usable) continue;
+      struct stat victim;
+      ASSERT_EQ(stat((t / "outside/victim.txt").c_str(), &victim), 0);
+      EXPECT_EQ(victim.st_mtim.tv_sec, victim_before.st_mtim.tv_sec) << e.name << " " << change;
+      if (!done) continue;
       const std::string old = std::string(e.name) == "regular" ? "old" : "";
       if (change == 0) EXPECT_EQ(t.read("inside/entry"), old + "+new") << e.name;
       if (change == 1) EXPECT_EQ(t.read("inside/entry"), "") << e.name;
-      if (change == 2) EXPECT_EQ(contents, old) << e.name;
+      if (change == 2 || change == 3) EXPECT_EQ(contents, old) << e.name;
+      if (change == 3) EXPECT_GT(times.last_write, stamp.last_write) << e.name;
+      struct stat entry;
+      ASSERT_EQ(stat(path.c_str(), &entry), 0);
+      if (change == 4) EXPECT_EQ(entry.st_mtim.tv_sec, 1600000000) << e.name;
     }
   }
 }
