@@ -160,13 +160,12 @@ int OpReset(AdvContext* c) {
 }
 
 int OpPop(AdvContext* c) {
-  int32_t* dst = NextOperand(c);
-  *dst = AdvStackPop(c);
+  AdvPopInto(c, NextOperand(c));
   return 1;
 }
 
 int OpPush(AdvContext* c) {
-  AdvStackPush(c, *NextOperand(c));
+  AdvPushValue(c, *NextOperand(c));
   return 1;
 }
 

@@ -1,7 +1,8 @@
 // The core operations that touch only values and the script point: arithmetic, logic,
 // comparisons and jumps, read from the code words through a cursor. The handlers of
 // AdvCoreOpTable run them on the context's script point; the run loop's decoded form
-// (script/decoded_code.h) computes the same results with AdvBinaryResult.
+// (script/decoded_code.h) computes the same results with AdvBinaryResult. The operand cells and
+// the common case of PUSH and POP are shared by both too.
 #pragma once
 #include <climits>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "core/context.h"
 #include "script/command_table.h"
+#include "script/value_stack.h"
 
 // The script point and the code it reads.
 struct AdvCodeCursor {
@@ -31,6 +33,13 @@ inline AdvCodeCursor AdvCursorOf(const AdvContext* c) {
 
 // The cell an operand word names: memories, Mem.dat, the stack and the frame (out of line).
 int32_t* AdvIndexedOperand(AdvContext* c, uint32_t w);
+
+// UserMemory[V[n]], the game's variables, for a register number N below ADV_REGISTER_COUNT; an
+// index outside UserMemory names the scratch word, as the general decoding does.
+__attribute__((always_inline)) inline int32_t* AdvUserCell(AdvContext* c, uint32_t n) {
+  const uint32_t index = uint32_t(c->registers[n]);
+  return index < ADV_USER_MEMORY_SIZE ? &c->userMemory[index] : AdvIndexedOperand(c, 0x10000000u | n);
+}
 
 __attribute__((always_inline)) inline int32_t* AdvOperandCell(AdvContext* c, uint32_t w) {
   uint32_t kind = w >> 28;
@@ -63,6 +72,28 @@ __attribute__((always_inline)) inline int32_t AdvOperandValue(AdvContext* c, uin
       return c->userMemory[c->registers[n]];
   }
   return *AdvIndexedOperand(c, w);
+}
+
+// PUSH, and POP into DESTINATION. The common case is done in place; a broken depth, a push that
+// fills the stack (which logs) and a pop from an empty stack go to AdvStackPush and AdvStackPop.
+__attribute__((always_inline)) inline void AdvPushValue(AdvContext* c, int32_t value) {
+  const int32_t depth = c->stackDepth;
+  if (uint32_t(depth) < ADV_VALUE_STACK_SIZE - 1) {
+    c->valueStack[depth] = value;
+    c->stackDepth = depth + 1;
+  } else {
+    AdvStackPush(c, value);
+  }
+}
+
+__attribute__((always_inline)) inline void AdvPopInto(AdvContext* c, int32_t* destination) {
+  const int32_t depth = c->stackDepth;
+  if (depth > 0 && depth <= ADV_VALUE_STACK_SIZE) {
+    c->stackDepth = depth - 1;
+    *destination = c->valueStack[depth - 1];
+  } else {
+    *destination = AdvStackPop(c);
+  }
 }
 
 namespace adv_ops {

@@ -15,7 +15,6 @@
 #include "script/core_ops_pure.h"
 #include "script/decoded_code.h"
 #include "script/interpreter.h"
-#include "script/value_stack.h"
 #include "script/vm_shared.h"
 
 namespace {
@@ -27,19 +26,13 @@ using adv_ops::U;
 // Jumps and commands of a work-thread run between two offers of the render lock.
 constexpr int kWorkOfferInterval = 256;
 
-// UserMemory[V[n]]; an index outside it names the scratch word, as the general decoding does.
-__attribute__((always_inline)) inline int32_t* UserCell(AdvContext* c, uint32_t n) {
-  const uint32_t index = uint32_t(c->registers[n]);
-  return index < ADV_USER_MEMORY_SIZE ? &c->userMemory[index] : AdvIndexedOperand(c, 0x10000000u | n);
-}
-
 // Destination cells and source values by operand class (script/decoded_code.h).
 #define ADV_DST_C(f) AdvDecodedCell(c, f)
-#define ADV_DST_U(f) UserCell(c, f)
+#define ADV_DST_U(f) AdvUserCell(c, f)
 #define ADV_DST_G(f) AdvOperandCell(c, f)
 #define ADV_SRC_C(f) (*AdvDecodedCell(c, uint32_t(f)))
 #define ADV_SRC_I(f) S(uint32_t(f))
-#define ADV_SRC_U(f) (*UserCell(c, uint32_t(f)))
+#define ADV_SRC_U(f) (*AdvUserCell(c, uint32_t(f)))
 #define ADV_SRC_G(f) AdvOperandValue(c, uint32_t(f))
 
 bool AtPinnedPoint(const AdvVmState& vm, uint32_t point) {
@@ -160,33 +153,18 @@ k_JMP:
   ADV_DECODED_SOURCES(ADV_JZ_HANDLER, JZ)
 #undef ADV_JZ_HANDLER
 
-  // A push that neither starts from a broken depth nor fills the stack (which logs) is done here.
-#define ADV_PUSH_HANDLER(OP, SRC)                   \
-  k_PUSH_##SRC : {                                  \
-    const int32_t v = ADV_SRC_##SRC(e->a);          \
-    const int32_t depth = c->stackDepth;            \
-    if (uint32_t(depth) < ADV_VALUE_STACK_SIZE - 1) { \
-      c->valueStack[depth] = v;                     \
-      c->stackDepth = depth + 1;                    \
-    } else {                                        \
-      AdvStackPush(c, v);                           \
-    }                                               \
-    ADV_NEXT(2);                                    \
+#define ADV_PUSH_HANDLER(OP, SRC)         \
+  k_PUSH_##SRC : {                        \
+    AdvPushValue(c, ADV_SRC_##SRC(e->a)); \
+    ADV_NEXT(2);                          \
   }
   ADV_DECODED_SOURCES(ADV_PUSH_HANDLER, PUSH)
 #undef ADV_PUSH_HANDLER
 
-#define ADV_POP_HANDLER(OP, DST)                               \
-  k_POP_##DST : {                                              \
-    int32_t* d = ADV_DST_##DST(e->a);                          \
-    const int32_t depth = c->stackDepth;                       \
-    if (depth > 0 && depth <= ADV_VALUE_STACK_SIZE) {          \
-      c->stackDepth = depth - 1;                               \
-      *d = c->valueStack[depth - 1];                           \
-    } else {                                                   \
-      *d = AdvStackPop(c);                                     \
-    }                                                          \
-    ADV_NEXT(2);                                               \
+#define ADV_POP_HANDLER(OP, DST)        \
+  k_POP_##DST : {                       \
+    AdvPopInto(c, ADV_DST_##DST(e->a)); \
+    ADV_NEXT(2);                        \
   }
   ADV_DECODED_DESTINATIONS(ADV_POP_HANDLER, POP)
 #undef ADV_POP_HANDLER
