@@ -174,6 +174,20 @@ void lock_restore(std::unique_lock<std::mutex>& lock, int depth) {
   if (depth > 0) acquire(lock, depth);
 }
 
+// Runs the window jobs queued by other threads; LOCK (held) is left while each runs.
+void run_queued_window_jobs(std::unique_lock<std::mutex>& lock) {
+  ThreadState& s = state();
+  while (!s.window_jobs.empty()) {
+    WindowJob* w = s.window_jobs.front();
+    s.window_jobs.pop_front();
+    lock.unlock();
+    w->proc(w->arg);
+    lock.lock();
+    w->done = true;
+    s.changed.notify_all();
+  }
+}
+
 void worker_loop() {
   ThreadState& s = state();
   std::unique_lock<std::mutex> lock(s.mutex);
@@ -223,15 +237,7 @@ void threads_stop() {
   const auto start = std::chrono::steady_clock::now();
   while (s.job_running && !s.worker_parked) {
     // A job may be waiting for a window job of ours.
-    while (!s.window_jobs.empty()) {
-      WindowJob* w = s.window_jobs.front();
-      s.window_jobs.pop_front();
-      lock.unlock();
-      w->proc(w->arg);
-      lock.lock();
-      w->done = true;
-      s.changed.notify_all();
-    }
+    run_queued_window_jobs(lock);
     s.changed.wait_for(lock, std::chrono::milliseconds(10));
     if (!warned && std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
       warned = true;
@@ -263,17 +269,8 @@ bool is_main_thread() {
 }
 
 void run_window_jobs() {
-  ThreadState& s = state();
-  std::unique_lock<std::mutex> lock(s.mutex);
-  while (!s.window_jobs.empty()) {
-    WindowJob* w = s.window_jobs.front();
-    s.window_jobs.pop_front();
-    lock.unlock();
-    w->proc(w->arg);
-    lock.lock();
-    w->done = true;
-    s.changed.notify_all();
-  }
+  std::unique_lock<std::mutex> lock(state().mutex);
+  run_queued_window_jobs(lock);
 }
 
 void frame_lock_enter() {
