@@ -38,6 +38,14 @@ bool PeekSlot(int32_t slot, std::vector<uint8_t>* file, bool both_logs) {
   return peek == ADV_PEEK_OK;
 }
 
+// The last-write time of SLOT's file, or nothing (logged as a failed peek).
+bool SlotTime(int32_t slot, adv::os::LocalTime* time, bool both_logs) {
+  const std::string path = AdvSlotPath(slot);
+  if (adv::os::path_exists(path.c_str()) && AdvSlotFileTime(path, time)) return true;
+  AdvPeekLog(adv::os::path_exists(path.c_str()) ? ADV_PEEK_UNOPENABLE : ADV_PEEK_MISSING, slot, both_logs);
+  return false;
+}
+
 void SetTemp(AdvContext* c, int32_t index, int32_t value) {
   if (index >= 0 && index < ADV_TEMP_MEMORY_SIZE) c->tempMemory[index] = value;
 }
@@ -108,10 +116,7 @@ int CmdGetTime(AdvContext* c) {
   AdvArgs args(c);
   const int32_t slot = args.Int(), ih = args.Int(), im = args.Int(), is = args.Int();
   adv::os::LocalTime t;
-  if (!adv::os::path_exists(AdvSlotPath(slot).c_str()) || !AdvSlotFileTime(AdvSlotPath(slot), &t)) {
-    AdvPeekLog(adv::os::path_exists(AdvSlotPath(slot).c_str()) ? ADV_PEEK_UNOPENABLE : ADV_PEEK_MISSING, slot, false);
-    return 1;
-  }
+  if (!SlotTime(slot, &t, false)) return 1;
   SetTemp(c, ih, t.hour);
   SetTemp(c, im, t.minute);
   SetTemp(c, is, t.second);
@@ -122,10 +127,7 @@ int CmdGetDate(AdvContext* c) {
   AdvArgs args(c);
   const int32_t slot = args.Int(), iy = args.Int(), im = args.Int(), id = args.Int(), iw = args.Int();
   adv::os::LocalTime t;
-  if (!adv::os::path_exists(AdvSlotPath(slot).c_str()) || !AdvSlotFileTime(AdvSlotPath(slot), &t)) {
-    AdvPeekLog(adv::os::path_exists(AdvSlotPath(slot).c_str()) ? ADV_PEEK_UNOPENABLE : ADV_PEEK_MISSING, slot, false);
-    return 1;
-  }
+  if (!SlotTime(slot, &t, false)) return 1;
   SetTemp(c, iy, t.year);
   SetTemp(c, im, t.month);
   SetTemp(c, id, t.day);
@@ -214,12 +216,8 @@ int CmdDrawStamp(AdvContext* c) {
   AdvArgs args(c);
   const SlotDraw d = PopDraw(args);
   const int32_t style = args.Int();
-  const std::string path = AdvSlotPath(d.slot);
   adv::os::LocalTime t;
-  if (!adv::os::path_exists(path.c_str()) || !AdvSlotFileTime(path, &t)) {
-    AdvPeekLog(adv::os::path_exists(path.c_str()) ? ADV_PEEK_UNOPENABLE : ADV_PEEK_MISSING, d.slot, true);
-    return 1;
-  }
+  if (!SlotTime(d.slot, &t, true)) return 1;
   DrawSlotText(c, kCode, d.layer, Format(t, style).c_str(), d.x, d.y, false);
   return 1;
 }
