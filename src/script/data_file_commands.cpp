@@ -1,19 +1,17 @@
 // Group 0x12, script data files: open_file parses a comma-separated table once; read_file,
 // set_file_pointer and file_string read it; close_file frees it. The script holds a handle
 // number; every command looks it up in the context's data-file list before use.
-#include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
 #include "core/context.h"
-#include "os/file.h"
-#include "platform/file.h"
 #include "platform/list.h"
 #include "platform/log.h"
 #include "platform/memory.h"
 #include "script/command.h"
 #include "script/data_files.h"
+#include "script/file_commands.h"
 #include "script/script_tables.h"
 #include "script/value_stack.h"
 #include "script/variables.h"
@@ -55,20 +53,6 @@ void Free(AdvDataFile* file) {
   KuvMemoryFree(file);
 }
 
-// The whole entry the platform's file service finds under NAME.
-bool ReadEntry(const char* name, std::vector<char>& bytes) {
-  uint32_t info[3] = {};
-  const int fd = KuvFileCreate(name, info);
-  if (fd < 0) return false;
-  bool ok = info[2] <= kMaxFileSize;
-  if (ok) {
-    bytes.resize(info[2]);
-    ok = adv::os::read_file(fd, bytes.data(), bytes.size()) == static_cast<int64_t>(bytes.size());
-  }
-  ::close(fd);
-  return ok;
-}
-
 // open_file file
 int CmdOpenFile(AdvContext* ctx) {
   AdvArgs args(ctx);
@@ -80,7 +64,7 @@ int CmdOpenFile(AdvContext* ctx) {
     return 1;
   }
   std::vector<char> bytes;
-  if (!ReadEntry(name.c_str(), bytes)) {
+  if (!AdvReadEntry(name.c_str(), &bytes, kMaxFileSize)) {
     KuvMemoryFree(file);
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "open_file error : %s", name.c_str());
     return 1;

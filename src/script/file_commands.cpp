@@ -245,6 +245,19 @@ const AdvCommandRegistration kRegistration(kCommands);
 
 }  // namespace
 
+bool AdvReadEntry(const char* name, std::vector<char>* bytes, uint32_t limit) {
+  uint32_t info[3] = {};
+  const int fd = KuvFileCreate(name, info);
+  if (fd < 0) return false;
+  bool ok = info[2] <= limit;
+  if (ok) {
+    bytes->resize(info[2]);
+    ok = adv::os::read_file(fd, bytes->data(), bytes->size()) == static_cast<int64_t>(bytes->size());
+  }
+  ::close(fd);
+  return ok;
+}
+
 std::string AdvTextFileEscapes(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size() && out.size() < kEscapedLimit; ++i) {

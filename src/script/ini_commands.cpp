@@ -1,6 +1,5 @@
 #include "script/ini_commands.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "platform/log.h"
 #include "save/save_folder.h"
 #include "script/command.h"
+#include "script/file_commands.h"
 #include "script/script_tables.h"
 #include "script/value_stack.h"
 #include "script/variables.h"
@@ -34,20 +34,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 bool join(std::string& out, const char* folder, const char* name) {
   out = std::string(folder) + "\\" + name;
   return out.size() < kPathBytes;
-}
-
-// The whole entry the platform's file service finds under `path`.
-bool read_entry(const char* path, std::vector<char>& text) {
-  uint32_t info[3] = {};
-  const int fd = KuvFileCreate(path, info);
-  if (fd < 0) return false;
-  bool ok = info[2] <= kMaxIniFileSize;
-  if (ok) {
-    text.resize(info[2]);
-    ok = adv::os::read_file(fd, text.data(), text.size()) == static_cast<int64_t>(text.size());
-  }
-  ::close(fd);
-  return ok;
 }
 
 // The save-folder path an INI write goes to; false (logged) for a name that is not plain.
@@ -194,7 +180,7 @@ bool AdvProfilePath(char* dst, const char* name) {
 int AdvIniFindValue(char* dst, size_t capacity, const char* section, const char* key,
                     const char* path) {
   std::vector<char> text;
-  if (!read_entry(path, text)) return 0;
+  if (!AdvReadEntry(path, &text, kMaxIniFileSize)) return 0;
   return AdvIniFindValueInText(dst, capacity, section, key, text.data(), text.size());
 }
 
