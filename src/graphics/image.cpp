@@ -159,6 +159,15 @@ void AdvImageTransformDefaults(AdvImageTransform* t) {
   t->dwColour = 0xFFFFFFFF;
 }
 
+void AdvImageTransformSetPos(AdvImageTransform* t, int32_t x, int32_t y, int32_t z) {
+  t->pos[0] = x;
+  t->pos[1] = y;
+  t->pos[2] = z;
+  t->fpos[0] = static_cast<float>(x);
+  t->fpos[1] = static_cast<float>(y);
+  t->fpos[2] = static_cast<float>(z);
+}
+
 AdvImage* AdvImageAlloc(int kind, int32_t n) {
   if (kind < 0 || kind > 2 || n < 0) return nullptr;
   const int32_t index = kKindBase[kind] + n;
