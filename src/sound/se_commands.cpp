@@ -159,27 +159,27 @@ int PlayEx(AdvContext* ctx, const PlayRequest& r, const char* command) {
   return 1;
 }
 
-int CmdSePlayEx(AdvContext* ctx) {
-  if (AdvSeWaitUpdate(ctx)) return 1;
-  AdvArgs args(ctx);
+// The five arguments both commands start with.
+PlayRequest read_play_request(AdvArgs& args) {
   PlayRequest r{};
   r.channel = args.Int();
   r.file = args.Int();
   r.flags = static_cast<uint32_t>(args.Int());
   r.fade = args.Int();
   r.group = args.Int();
-  return PlayEx(ctx, r, "se_play_ex");
+  return r;
+}
+
+int CmdSePlayEx(AdvContext* ctx) {
+  if (AdvSeWaitUpdate(ctx)) return 1;
+  AdvArgs args(ctx);
+  return PlayEx(ctx, read_play_request(args), "se_play_ex");
 }
 
 int CmdSePlayChEx(AdvContext* ctx) {
   if (AdvSeWaitUpdate(ctx)) return 1;
   AdvArgs args(ctx);
-  PlayRequest r{};
-  r.channel = args.Int();
-  r.file = args.Int();
-  r.flags = static_cast<uint32_t>(args.Int());
-  r.fade = args.Int();
-  r.group = args.Int();
+  PlayRequest r = read_play_request(args);
   r.volume = args.Int();
   r.frequency = args.Int();
   r.with_params = true;
