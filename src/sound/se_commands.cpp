@@ -361,6 +361,17 @@ int CmdSeMute(AdvContext* ctx) {
   return 1;
 }
 
+// Turns one of a channel's parameters on with VALUE, or off (flag cleared, value 0).
+void set_param(AdvSeChannelParam& p, int32_t flag, int32_t& field, bool on, int32_t value) {
+  if (on) {
+    p.lFlags |= flag;
+    field = value;
+  } else {
+    p.lFlags &= ~flag;
+    field = 0;
+  }
+}
+
 int CmdSeSetFreq(AdvContext* ctx) {
   AdvArgs args(ctx);
   const int32_t n = args.Int();
@@ -369,13 +380,7 @@ int CmdSeSetFreq(AdvContext* ctx) {
   if (!channel_ok(n)) return 0;
   AdvSoundState& s = sound(ctx);
   AdvSeChannelParam& p = s.seParams[n];
-  if (frequency <= 0) {
-    p.lFlags &= ~ADV_SE_PARAM_FREQUENCY;
-    p.lFrequency = 0;
-  } else {
-    p.lFlags |= ADV_SE_PARAM_FREQUENCY;
-    p.lFrequency = frequency;
-  }
+  set_param(p, ADV_SE_PARAM_FREQUENCY, p.lFrequency, frequency > 0, frequency);
   if (apply) KuvSoundSetFreq(s.se[n].hSound, frequency);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "se_set_freq  %d, %d", n, frequency);
   return 1;
@@ -399,13 +404,7 @@ int CmdSeSetChVolume(AdvContext* ctx) {
   if (!channel_ok(n)) return 0;
   AdvSoundState& s = sound(ctx);
   AdvSeChannelParam& p = s.seParams[n];
-  if (volume >= 0) {
-    p.lFlags |= ADV_SE_PARAM_VOLUME;
-    p.lVolume = volume;
-  } else {
-    p.lFlags &= ~ADV_SE_PARAM_VOLUME;
-    p.lVolume = 0;
-  }
+  set_param(p, ADV_SE_PARAM_VOLUME, p.lVolume, volume >= 0, volume);
   if (apply) AdvSeChannelParamApply(s, n);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "se_set_ch_volume  %d, %d, %d", n, volume, apply);
   return 1;
