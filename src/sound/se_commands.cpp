@@ -223,10 +223,7 @@ int CmdSeGetVolume(AdvContext* ctx) {
   AdvArgs args(ctx);
   const int32_t group = args.Int();
   if (!group_named("se_get_volume", group)) return 0;
-  const int32_t v = AdvSoundGetVolume(sound(ctx).config, ADV_VOLUME_SE0 + group);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] se_get_volume", v);
-  AdvSetResult(ctx, v);
-  return 1;
+  return AdvVolumeGetCommand(ctx, ADV_VOLUME_SE0 + group, "[%d] se_get_volume");
 }
 
 int CmdSeUnload(AdvContext* ctx) {

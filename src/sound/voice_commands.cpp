@@ -99,20 +99,9 @@ int CmdVoiceStop(AdvContext* ctx) {
   return 1;
 }
 
-int CmdVoiceSetVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  AdvSoundConfig& c = sound(ctx).config;
-  AdvSoundSetVolume(c, ADV_VOLUME_VOICE, args.Int());
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "voice_set_volume %d", c.lVolume[ADV_VOLUME_VOICE]);
-  return 1;
-}
+int CmdVoiceSetVolume(AdvContext* ctx) { return AdvVolumeSetCommand(ctx, ADV_VOLUME_VOICE, "voice_set_volume %d"); }
 
-int CmdVoiceGetVolume(AdvContext* ctx) {
-  const int32_t v = AdvSoundGetVolume(sound(ctx).config, ADV_VOLUME_VOICE);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] voice_get_volume", v);
-  AdvSetResult(ctx, v);
-  return 1;
-}
+int CmdVoiceGetVolume(AdvContext* ctx) { return AdvVolumeGetCommand(ctx, ADV_VOLUME_VOICE, "[%d] voice_get_volume"); }
 
 int CmdSetVoiceInfo(AdvContext* ctx) {
   AdvArgs args(ctx);
@@ -275,13 +264,7 @@ int CmdVoiceWait(AdvContext* ctx) {
   return 1;
 }
 
-int CmdVoiceMute(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  const int32_t on = args.Int();
-  AdvSoundMute(sound(ctx).config, ADV_VOLUME_VOICE, on);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "voice_mute %d", on);
-  return 1;
-}
+int CmdVoiceMute(AdvContext* ctx) { return AdvVolumeMuteCommand(ctx, ADV_VOLUME_VOICE, "voice_mute %d"); }
 
 int CmdVoiceCall(AdvContext* ctx) {
   AdvArgs args(ctx);
