@@ -146,14 +146,20 @@ int CmdVoiceEnable(AdvContext* ctx) {
   return 1;
 }
 
-int CmdIsVoiceEnable(AdvContext* ctx) {
+// is_voice_enable and get_voice_ex_volume: one word of an entry as the result, traced by TRACE
+// (value, entry).
+int GetInfoWord(AdvContext* ctx, const char* command, int32_t AdvVoiceInfo::*word, const char* trace) {
   AdvArgs args(ctx);
   const int32_t entry = args.Int();
-  AdvVoiceInfo* info = info_entry(ctx, "is_voice_enable", entry);
+  AdvVoiceInfo* info = info_entry(ctx, command, entry);
   if (!info) return 0;
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] is_voice_enable  %d", info->bEnable, entry);
-  AdvSetResult(ctx, info->bEnable);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, trace, info->*word, entry);
+  AdvSetResult(ctx, info->*word);
   return 1;
+}
+
+int CmdIsVoiceEnable(AdvContext* ctx) {
+  return GetInfoWord(ctx, "is_voice_enable", &AdvVoiceInfo::bEnable, "[%d] is_voice_enable  %d");
 }
 
 int CmdVoiceInfoEnable(AdvContext* ctx) {
@@ -163,13 +169,7 @@ int CmdVoiceInfoEnable(AdvContext* ctx) {
 }
 
 int CmdGetVoiceExVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  const int32_t entry = args.Int();
-  AdvVoiceInfo* info = info_entry(ctx, "get_voice_ex_volume", entry);
-  if (!info) return 0;
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] get_voice_ex_volume %d", info->lVolume, entry);
-  AdvSetResult(ctx, info->lVolume);
-  return 1;
+  return GetInfoWord(ctx, "get_voice_ex_volume", &AdvVoiceInfo::lVolume, "[%d] get_voice_ex_volume %d");
 }
 
 int CmdSetVoiceExVolume(AdvContext* ctx) {
