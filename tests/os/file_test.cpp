@@ -260,10 +260,14 @@ TEST(OsFile, InPlaceChangesNeverFollowALink) {
         EXPECT_EQ(t.read("inside/entry"), "") << e.name;
       } else if (change == 2 || change == 3) {
         EXPECT_EQ(contents, old) << e.name;
+        if (change == 3) {
+          EXPECT_GT(times.last_write, stamp.last_write) << e.name;
+        }
+      } else {
+        struct stat entry;
+        ASSERT_EQ(stat(path.c_str(), &entry), 0) << e.name;
+        EXPECT_EQ(entry.st_mtim.tv_sec, 1600000000) << e.name;
       }
-      if (change == 3) EXPECT_GT(times.last_write, stamp.last_write) << e.name;
-      struct stat entry;
-      if (change == 4 && stat(path.c_str(), &entry) == 0) EXPECT_EQ(entry.st_mtim.tv_sec, 1600000000) << e.name;
     }
   }
 }
