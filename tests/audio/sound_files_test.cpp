@@ -1,6 +1,6 @@
-// Sound files written by other tools (sox, ffmpeg, oggenc, Python's wave module, hand-made chunk
-// layouts), each against another program's decode of it. sound_files/make_sound_files.py writes
-// the files and prints the rows.
+// Sound files written by other tools (sox, ffmpeg, oggenc, espeak-ng, Python's wave module,
+// hand-made chunk layouts), each against another program's decode of it.
+// sound_files/make_sound_files.py writes the files and prints the rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +64,8 @@ const PlayedFile kPlayed[] = {
     {"ffmpeg_7_1.wav", 44100, 2, 10, {-6588, 13410, 2884, 8094, -2434, -12012, -7750, -2540, 1722, 6932, -3594, -4510, 5878, 4962, -5564, 14434, 3908, 9118, -1410, -10988}},
     {"ffmpeg_pipe.wav", 44100, 2, 10, {-32512, -6656, -23040, 2816, -13568, 12288, -4096, 21760, 5376, 31232, 14848, -24576, 24320, -15104, -31488, -5632, -22016, 3840, -12544, 13312}},
     {"ffmpeg_pipe_s24.wav", 32000, 1, 10, {-32512, -23040, -13568, -4096, 5376, 14848, 24320, -31488, -22016, -12544}},
+    {"espeak_file.wav", 22050, 1, 2905, {-13, -29, -74, -129, -183, -212, -213, -187, -138, -68, 7, 75, 118, 142, 166, 197, 252, 305, 329, 316}},
+    {"espeak_pipe.wav", 22050, 1, 2905, {-13, -29, -74, -129, -183, -212, -213, -187, -138, -68, 7, 75, 118, 142, 166, 197, 252, 305, 329, 316}},
     {"chunks_around.wav", 44100, 2, 10, {-32512, -6656, -23040, 2816, -13568, 12288, -4096, 21760, 5376, 31232, 14848, -24576, 24320, -15104, -31488, -5632, -22016, 3840, -12544, 13312}},
     {"odd_chunk_before_data.wav", 44100, 2, 10, {-32512, -6656, -23040, 2816, -13568, 12288, -4096, 21760, 5376, 31232, 14848, -24576, 24320, -15104, -31488, -5632, -22016, 3840, -12544, 13312}},
     {"sizes_zero.wav", 44100, 2, 10, {-32512, -6656, -23040, 2816, -13568, 12288, -4096, 21760, 5376, 31232, 14848, -24576, 24320, -15104, -31488, -5632, -22016, 3840, -12544, 13312}},

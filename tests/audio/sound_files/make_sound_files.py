@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes the sound files of tests/audio/sound_files_test.cpp with the tools that write such files
-in the wild (sox, ffmpeg, oggenc, Python's wave module, and a few hand-made chunk layouts), and
-prints each file's reference decode (ffmpeg to signed 16-bit, stereo for more than two channels) as
-the rows of the test's table. Run it from this folder; it needs sox, ffmpeg and oggenc."""
+in the wild (sox, ffmpeg, oggenc, espeak-ng, Python's wave module, and a few hand-made chunk
+layouts), and prints each file's reference decode (ffmpeg to signed 16-bit, stereo for more than
+two channels; sox for Ogg Vorbis) as the rows of the test's table. Run it from this folder; it
+needs sox, ffmpeg, oggenc and espeak-ng (scripts/setup.sh installs them). The files come out the
+same each time, except the espeak-ng ones when its voice data changes."""
 import base64
 import math
 import struct
@@ -203,6 +205,13 @@ def main():
         run(['ffmpeg', '-v', 'error', '-y', '-f', 's16le', '-ar', str(rate), '-ac', str(ch), '-i',
              '-', '-bitexact', *opts, name], data)
         bad.append(name)
+
+    # espeak-ng to a file, and to a pipe (it leaves 0x7FFFF000 in both sizes).
+    run(['espeak-ng', '-s', '450', '-w', 'espeak_file.wav', 'a'])
+    open('espeak_pipe.wav', 'wb').write(
+        subprocess.run(['espeak-ng', '-s', '450', '--stdout', 'a'], check=True,
+                       stdout=subprocess.PIPE).stdout)
+    good += ['espeak_file.wav', 'espeak_pipe.wav']
 
     made = hand_made()
     good += [n for n in made if n not in ('rifx.wav',)]
