@@ -64,6 +64,9 @@ TEST(WavVariants, SizesNeverFilledInAndSixtyFourBitSizes) {
   add("RF64 without ds64", [](advtest::WavFile& f) {
     f = rf64_file(f.data.size()), f.before_fmt.clear();
   }, 0, "RF64 file without a ds64 chunk");
+  add("RF64 with a short ds64 chunk", [](advtest::WavFile& f) {
+    f = rf64_file(f.data.size()), f.before_fmt[0].second.resize(16);
+  }, 0, "RF64 file without a ds64 chunk");
   add("RIFX", [](advtest::WavFile& f) { f.magic = "RIFX"; }, 0, "big-endian WAV (RIFX) is not supported");
   add("nine channels", [](advtest::WavFile& f) {
     f.channels = 9, f.data.assign(9 * 2 * kFrames, 0);
@@ -87,6 +90,16 @@ TEST(WavVariants, SizesNeverFilledInAndSixtyFourBitSizes) {
     if (c.frames) {
       EXPECT_EQ(0, std::memcmp(pcm.samples.data(), plain.data() + 44, c.frames * 4));
     }
+  }
+  // Cut inside the header of its ds64 chunk: nothing is read past the end.
+  const auto rf64 = advtest::WavBytes(rf64_file(40));
+  for (size_t cut : {size_t{12}, size_t{16}, size_t{19}, size_t{30}}) {
+    SCOPED_TRACE(cut);
+    const std::vector<uint8_t> b(rf64.begin(), rf64.begin() + static_cast<long>(cut));
+    Pcm pcm;
+    std::string error;
+    EXPECT_FALSE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error));
+    EXPECT_EQ(error, "RF64 file without a ds64 chunk");
   }
 }
 

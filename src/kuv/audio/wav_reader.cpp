@@ -203,9 +203,10 @@ size_t data_length(const uint8_t* chunk, size_t room, uint64_t ds64_data) {
   return static_cast<size_t>(std::min<uint64_t>(length, room));
 }
 
-// The first chunk of an RF64 file: RIFF size, data size and sample count, 64 bits each.
-bool read_ds64(const uint8_t* chunk, size_t room, uint64_t& data_size, std::string& error) {
-  if (std::memcmp(chunk, "ds64", 4) != 0 || u32(chunk + 4) < 24 || room < 24)
+// The first chunk of an RF64 file, AVAILABLE bytes long at most: RIFF size, data size and sample
+// count, 64 bits each.
+bool read_ds64(const uint8_t* chunk, size_t available, uint64_t& data_size, std::string& error) {
+  if (available < 8 + 24 || std::memcmp(chunk, "ds64", 4) != 0 || u32(chunk + 4) < 24)
     return fail(error, "RF64 file without a ds64 chunk");
   data_size = u64(chunk + 16);
   return true;
@@ -225,7 +226,7 @@ bool decode_wav(const uint8_t* data, size_t size, Pcm& out, std::string& error) 
   if (riff != 0 && riff < 4) return fail(error, "bad RIFF size");
   const size_t end = riff == 0 || rf64 ? size : std::min(size_t{riff} + 8, size);
   uint64_t ds64_data = 0;
-  if (rf64 && !read_ds64(data + 12, end - std::min(end, size_t{20}), ds64_data, error)) return false;
+  if (rf64 && !read_ds64(data + 12, end - 12, ds64_data, error)) return false;
   Format format;
   bool have_format = false;
   size_t at = 12;
