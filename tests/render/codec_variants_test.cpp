@@ -56,6 +56,7 @@ const char* const kYellowDot = "Y";
 // JPEG files hold cells of 16 x 16 pixels (odd sizes cut the last cells short).
 const char* const kJpegCells = "RGB/WKY";
 const char* const kJpegGreyCells = "0f7/c38";
+const char* const kFlat = "5";  // one grey all over
 
 std::vector<std::string> rows_of(const char* pattern) {
   std::vector<std::string> rows(1);
@@ -131,7 +132,8 @@ const Variant kVariants[] = {
       {"png/rgba8_dot_adam7.png", kDot},
       {"jpeg/cjpeg_420.jpg", kJpegCells}, {"jpeg/cjpeg_422.jpg", kJpegCells}, {"jpeg/cjpeg_440.jpg", kJpegCells},
       {"jpeg/cjpeg_444.jpg", kJpegCells}, {"jpeg/cjpeg_arithmetic.jpg", kJpegCells},
-      {"jpeg/cjpeg_arithmetic_progressive.jpg", kJpegCells}, {"jpeg/cjpeg_dot.jpg", kYellowDot},
+      {"jpeg/cjpeg_arithmetic_progressive.jpg", kJpegCells}, {"jpeg/cjpeg_arithmetic_flat.jpg", kFlat},
+      {"jpeg/trailing_data.jpg", kJpegCells}, {"jpeg/cjpeg_dot.jpg", kYellowDot},
       {"jpeg/cjpeg_grey.jpg", kJpegGreyCells}, {"jpeg/cjpeg_odd.jpg", kJpegCells},
       {"jpeg/cjpeg_optimize.jpg", kJpegCells}, {"jpeg/cjpeg_progressive.jpg", kJpegCells},
       {"jpeg/cjpeg_restart.jpg", kJpegCells}, {"jpeg/cjpeg_rgb.jpg", kJpegCells}, {"jpeg/im_cmyk.jpg", kJpegCells},
@@ -206,6 +208,7 @@ TEST(PictureVariants, UnreadVariantsFailWithAReason) {
       {"refused/bmp_os2v2.bmp", "header size"},
       {"refused/jpeg_12bit.jpg", "precision"},
       {"refused/jpeg_lossless.jpg", "SOF type"},
+      {"refused/jpeg_no_end.jpg", "Premature end"},
       {"refused/tga_index16.tga", "colour-mapped picture not 8 bits"},
       {"refused/tga_1bit.tga", "grey picture"},
   };

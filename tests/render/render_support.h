@@ -2,6 +2,7 @@
 // of exact pixels.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -65,6 +66,13 @@ inline void write_file(const std::filesystem::path& p, const std::vector<uint8_t
   ASSERT_NE(f, nullptr);
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+// The process's peak resident memory so far.
+inline long peak_kilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 inline int channel_diff(uint32_t a, uint32_t b) {

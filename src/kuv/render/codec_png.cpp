@@ -38,10 +38,6 @@ void read_cell_size(const uint8_t* data, size_t size, Image& out) {
 
 namespace {
 
-// Pictures up to 64 MiB of pixels get their buffer in one allocation (reserved, so the pages of
-// rows never decoded are not touched).
-constexpr size_t kOneAllocationPixels = size_t{1} << 24;
-
 struct MemoryReader {
   const uint8_t* data;
   size_t size;
