@@ -64,7 +64,10 @@ void ask_for_bgra(png_structp png, png_infop info) {
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (depth == 16) png_set_scale_16(png);  // the nearest 8-bit value, not the high byte
+  // The high byte of 16-bit samples, as ImageMagick and PIL read them: writers widen 8-bit values
+  // as v * 257 or v << 8, and both give v back (scaling to the nearest value gives v - 1 for the
+  // second).
+  if (depth == 16) png_set_strip_16(png);
   if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_bgr(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
