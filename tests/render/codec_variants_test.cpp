@@ -204,6 +204,29 @@ TEST(PictureVariants, FilesOfOtherToolsGiveTheirPixels) {
   }
 }
 
+// Every variant cut short, and with a byte of each eighth changed: the decoder refuses it, or
+// gives a whole picture, inside its buffers (the sanitizer build checks the inside).
+TEST(PictureVariants, DamagedFilesFailOrGiveAWholePicture) {
+  for (const Variant& v : kVariants) {
+    SCOPED_TRACE(v.file);
+    const std::vector<uint8_t> bytes = fixture(v.file);
+    std::vector<std::vector<uint8_t>> damaged;
+    for (size_t n : {bytes.size() / 2, bytes.size() - 1}) damaged.emplace_back(bytes.begin(), bytes.begin() + n);
+    for (size_t i = 1; i < 8; ++i) {
+      damaged.push_back(bytes);
+      damaged.back()[bytes.size() * i / 8] ^= 0xA5;
+    }
+    for (const std::vector<uint8_t>& file : damaged) {
+      kuv::render::Image image;
+      std::string error;
+      if (kuv::render::decode_image(file.data(), file.size(), false, image, error))
+        EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height);
+      else
+        EXPECT_TRUE(image.pixels.empty());
+    }
+  }
+}
+
 // Variants the decoders do not read fail with a reason and no picture.
 TEST(PictureVariants, UnreadVariantsFailWithAReason) {
   const struct {
