@@ -307,12 +307,7 @@ TEST(Decoders, ChangedBytesNeverLeaveTheBuffers) {
       for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(f.file[i] ^ 0x80), static_cast<uint8_t>(f.file[i] + 1)}) {
         Bytes file = f.file;
         file[i] = v;
-        Image image;
-        std::string error;
-        if (kuv::render::decode_image(file.data(), file.size(), false, image, error))
-          EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height);
-        else
-          EXPECT_TRUE(image.pixels.empty());
+        expect_whole_or_refused(file);
       }
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kuv/render/codec.h"
+#include "render_support.h"
 
 namespace {
 
@@ -216,14 +217,7 @@ TEST(PictureVariants, DamagedFilesFailOrGiveAWholePicture) {
       damaged.push_back(bytes);
       damaged.back()[bytes.size() * i / 8] ^= 0xA5;
     }
-    for (const std::vector<uint8_t>& file : damaged) {
-      kuv::render::Image image;
-      std::string error;
-      if (kuv::render::decode_image(file.data(), file.size(), false, image, error))
-        EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height);
-      else
-        EXPECT_TRUE(image.pixels.empty());
-    }
+    for (const std::vector<uint8_t>& file : damaged) render_test::expect_whole_or_refused(file);
   }
 }
 
