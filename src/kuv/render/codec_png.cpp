@@ -110,6 +110,9 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
     return false;
   }
   MemoryReader reader{data, size, 0};
+  // Objects with destructors live outside the stretch that libpng's errors jump out of: a jump
+  // past a vector made after the setjmp would leak its storage.
+  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     out.pixels.clear();
@@ -138,7 +141,7 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
   if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row size");
   if (passes > 1) {
     out.pixels.assign(size_t{width} * height, 0);
-    std::vector<png_bytep> rows(height);
+    rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t{y} * width);
     png_read_image(png, rows.data());
   } else {
