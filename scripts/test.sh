@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
+# Both builds and the fuzz targets take about 7 GiB; say so at once rather than fail mid-build.
+free_kib=$(df -Pk . | awk 'NR == 2 { print $4 }')
+if [ "${free_kib:-0}" -lt $((8 * 1024 * 1024)) ]; then
+  echo "test.sh: warning: $((free_kib / 1024)) MiB free here; the builds need about 7 GiB" >&2
+fi
 run_suite() {
   local dir=$1; shift
   echo "== build $dir"

@@ -261,6 +261,14 @@ void ZipSeeds() {
   Put("zip_archive", "three", Bytes(zip.begin(), zip.end()));
   const std::string empty = files_test::build_zip({});
   Put("zip_archive", "empty", Bytes(empty.begin(), empty.end()));
+  const std::string named = files_test::build_zip(
+      {{"ユニ.txt", "unflagged utf8"}, {"x.txt", "x", false, false, files_test::unicode_path_field("x.txt", "表.txt")}});
+  Put("zip_archive", "names", Bytes(named.begin(), named.end()));
+  // Archives as other tools write them (ZIP64 records, data descriptors, extra fields).
+  for (const char* tool : {"infozip", "infozip_zip64", "sevenzip", "bsdtar", "python"}) {
+    std::ifstream in(std::string(ADV_SOURCE_DIR) + "/tests/files/fixtures/" + tool + ".pac", std::ios::binary);
+    Put("zip_archive", tool, Bytes(std::istreambuf_iterator<char>(in), {}));
+  }
 }
 
 // ---- text --------------------------------------------------------------------------------

@@ -46,18 +46,27 @@ int32_t ImageArg(AdvArgs& args) { return AdvImageIndex(static_cast<uint32_t>(arg
 // the time.
 enum Target { kImage, kRaw, kNoTarget };
 
-int AddEntry(AdvContext* c, int32_t kind, Target target, int params) {
+// Every entry command: takes the next entry of the line the first argument names, lets FILL read
+// the rest of the arguments into it, gives it KIND and counts it into the line.
+template <typename Fill>
+int AddEntryWith(AdvContext* c, int32_t kind, Fill fill) {
   AdvArgs args(c);
   AdvActionLine* line = nullptr;
   AdvActionEntry* e = NextEntry(c, args.Int(), &line);
   if (!e) return 1;
-  if (target == kImage) e->target = ImageArg(args);
-  if (target == kRaw) e->target = args.Int();
-  Pop(args, e->p, params);
-  e->duration = args.Int();
+  fill(args, *e);
   e->kind = kind;
   line->count += 1;
   return 1;
+}
+
+int AddEntry(AdvContext* c, int32_t kind, Target target, int params) {
+  return AddEntryWith(c, kind, [&](AdvArgs& args, AdvActionEntry& e) {
+    if (target == kImage) e.target = ImageArg(args);
+    if (target == kRaw) e.target = args.Int();
+    Pop(args, e.p, params);
+    e.duration = args.Int();
+  });
 }
 
 int CmdStraight(AdvContext* c) { return AddEntry(c, 0, kImage, 3); }
@@ -87,72 +96,52 @@ int CmdFadeEx(AdvContext* c) { return AddEntry(c, 27, kImage, 2); }
 
 // image, ax, ay, rx, ry, dax, day, drx, dry, time, ease.
 int AddCircle(AdvContext* c, int32_t kind, int32_t kept) {
-  AdvArgs args(c);
-  AdvActionLine* line = nullptr;
-  AdvActionEntry* e = NextEntry(c, args.Int(), &line);
-  if (!e) return 1;
-  e->target = ImageArg(args);
-  Pop(args, e->p, 8);
-  e->duration = args.Int();
-  e->p[8] = args.Int();
-  e->p[9] = kept;
-  e->kind = kind;
-  line->count += 1;
-  return 1;
+  return AddEntryWith(c, kind, [&](AdvArgs& args, AdvActionEntry& e) {
+    e.target = ImageArg(args);
+    Pop(args, e.p, 8);
+    e.duration = args.Int();
+    e.p[8] = args.Int();
+    e.p[9] = kept;
+  });
 }
 int CmdCircle(AdvContext* c) { return AddCircle(c, 18, 1); }
 int CmdCircle2(AdvContext* c) { return AddCircle(c, 19, 0); }
 
 // image, dx1, dy1, dz1, time1, dx2, dy2, dz2, time2.
 int CmdStraightDecele(AdvContext* c) {
-  AdvArgs args(c);
-  AdvActionLine* line = nullptr;
-  AdvActionEntry* e = NextEntry(c, args.Int(), &line);
-  if (!e) return 1;
-  e->target = ImageArg(args);
-  Pop(args, e->p, 8);
-  e->duration = adv::WrapAdd(e->p[3], e->p[7]);
-  e->kind = 25;
-  line->count += 1;
-  return 1;
+  return AddEntryWith(c, 25, [](AdvArgs& args, AdvActionEntry& e) {
+    e.target = ImageArg(args);
+    Pop(args, e.p, 8);
+    e.duration = adv::WrapAdd(e.p[3], e.p[7]);
+  });
 }
 
 // image, dx, dy, dz, ease, time.
 int CmdEaseMove(AdvContext* c) {
-  AdvArgs args(c);
-  AdvActionLine* line = nullptr;
-  AdvActionEntry* e = NextEntry(c, args.Int(), &line);
-  if (!e) return 1;
-  e->target = ImageArg(args);
-  Pop(args, e->p, 5);
-  e->duration = e->p[4];
-  e->kind = 26;
-  line->count += 1;
-  return 1;
+  return AddEntryWith(c, 26, [](AdvArgs& args, AdvActionEntry& e) {
+    e.target = ImageArg(args);
+    Pop(args, e.p, 5);
+    e.duration = e.p[4];
+  });
 }
 
 // min, max.
 int CmdWaitRandom(AdvContext* c) {
-  AdvArgs args(c);
-  AdvActionLine* line = nullptr;
-  AdvActionEntry* e = NextEntry(c, args.Int(), &line);
-  if (!e) return 1;
-  int32_t lo = args.Int(), hi = args.Int();
-  if (lo > hi) {
-    const int32_t t = lo;
-    lo = hi;
-    hi = t;
-  }
-  const int64_t d = int64_t(hi) - int64_t(lo);
-  int32_t duration = 0;
-  if (d > 0 && lo >= 0) {
-    const int64_t r = static_cast<int32_t>(KuvRandom());
-    duration = static_cast<int32_t>(lo + r % d);
-  }
-  e->duration = duration;
-  e->kind = 3;
-  line->count += 1;
-  return 1;
+  return AddEntryWith(c, 3, [](AdvArgs& args, AdvActionEntry& e) {
+    int32_t lo = args.Int(), hi = args.Int();
+    if (lo > hi) {
+      const int32_t t = lo;
+      lo = hi;
+      hi = t;
+    }
+    const int64_t d = int64_t(hi) - int64_t(lo);
+    int32_t duration = 0;
+    if (d > 0 && lo >= 0) {
+      const int64_t r = static_cast<int32_t>(KuvRandom());
+      duration = static_cast<int32_t>(lo + r % d);
+    }
+    e.duration = duration;
+  });
 }
 
 // ---- set commands ----

@@ -10,6 +10,7 @@
 #include "graphics/anim_jobs.h"
 #include "graphics/image.h"
 #include "graphics/layer.h"
+#include "graphics/used_list.h"
 #include "os/file.h"
 #include "platform/file.h"
 #include "platform/log.h"
@@ -41,20 +42,6 @@ AdvAnimNode* Checked(uint32_t number, const char* name) {
     return nullptr;
   }
   return Used(number);
-}
-
-void Link(AdvAnimNode* node) {
-  AdvAnimNode& anchor = Anchor();
-  node->next = anchor.next;
-  node->prev = &anchor;
-  if (anchor.next) anchor.next->prev = node;
-  anchor.next = node;
-}
-
-void Unlink(AdvAnimNode* node) {
-  if (node->prev) node->prev->next = node->next;
-  if (node->next) node->next->prev = node->prev;
-  node->prev = node->next = nullptr;
 }
 
 uint32_t NumberOf(const AdvAnimNode* node) { return static_cast<uint32_t>(node - g_slots); }
@@ -211,7 +198,7 @@ int AdvAnimLoadProgram(const char* path, uint8_t* buffer, uint32_t size, AdvImag
   node->program = buffer;
   node->size = size;
   node->state = ADV_ANIM_RUNNING;
-  Link(node);
+  AdvUsedListPush(Anchor(), node);
   node->pc = entry;
   if (buffer[entry] == 252) {
     node->state = ADV_ANIM_PROLOGUE;
@@ -279,7 +266,7 @@ void AdvAnimNodeRelease(AdvAnimNode* node) {
     if (node->discard == 0) Fold(image);
     std::memset(&image->anime, 0, sizeof image->anime);
   }
-  Unlink(node);
+  AdvUsedListRemove(node);
   std::memset(static_cast<void*>(node), 0, sizeof *node);
 }
 

@@ -6,6 +6,7 @@
 #include "core/task_data.h"
 #include "graphics/anim.h"
 #include "graphics/display_request.h"
+#include "graphics/used_list.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/sprite.h"
@@ -18,20 +19,6 @@ AdvImage g_pool[ADV_IMAGE_POOL_SIZE];
 AdvImage& Anchor() { return g_pool[ADV_IMAGE_USABLE]; }
 
 constexpr int32_t kKindBase[3] = {0, ADV_IMAGE_LAYER_BASE, ADV_IMAGE_BANK_BASE};
-
-void Link(AdvImage* image) {
-  AdvImage& anchor = Anchor();
-  image->next = anchor.next;
-  image->prev = &anchor;
-  if (anchor.next) anchor.next->prev = image;
-  anchor.next = image;
-}
-
-void Unlink(AdvImage* image) {
-  if (image->prev) image->prev->next = image->next;
-  if (image->next) image->next->prev = image->prev;
-  image->prev = image->next = nullptr;
-}
 
 // Releases the image's animation slot (step 1 of both releases).
 void ReleaseAnimation(AdvImage* image) {
@@ -70,7 +57,7 @@ int Release(AdvImage* image, bool now) {
   } else {
     QueueSpriteRelease(image->hSprite);
   }
-  Unlink(image);
+  AdvUsedListRemove(image);
   std::memset(static_cast<void*>(image), 0, sizeof *image);
   return 1;
 }
@@ -159,6 +146,15 @@ void AdvImageTransformDefaults(AdvImageTransform* t) {
   t->dwColour = 0xFFFFFFFF;
 }
 
+void AdvImageTransformSetPos(AdvImageTransform* t, int32_t x, int32_t y, int32_t z) {
+  t->pos[0] = x;
+  t->pos[1] = y;
+  t->pos[2] = z;
+  t->fpos[0] = static_cast<float>(x);
+  t->fpos[1] = static_cast<float>(y);
+  t->fpos[2] = static_cast<float>(z);
+}
+
 AdvImage* AdvImageAlloc(int kind, int32_t n) {
   if (kind < 0 || kind > 2 || n < 0) return nullptr;
   const int32_t index = kKindBase[kind] + n;
@@ -169,7 +165,7 @@ AdvImage* AdvImageAlloc(int kind, int32_t n) {
   std::memset(static_cast<void*>(image), 0, sizeof *image);
   image->lIndex = index;
   AdvImageTransformDefaults(&image->t);
-  Link(image);
+  AdvUsedListPush(Anchor(), image);
   return image;
 }
 

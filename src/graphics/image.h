@@ -131,3 +131,5 @@ AdvImage* AdvImagePoolAt(int32_t index);
 AdvImage* AdvImageLiveHead();
 // Sets the scale and colour fields that a fresh record starts with.
 void AdvImageTransformDefaults(AdvImageTransform* t);
+// Sets the base position, the whole and the fractional fields alike.
+void AdvImageTransformSetPos(AdvImageTransform* t, int32_t x, int32_t y, int32_t z);

@@ -63,15 +63,6 @@ void TakeLook(AdvImage* image, const uint32_t* info, const AdvLayoutRecord& layo
   image->t.dwColour = (layout.dwFlags & ADV_LAYOUT_COLOUR) ? layout.dwColour : info[KUV_INFO_COLOR];
 }
 
-void SetPos(AdvImage* image, int32_t x, int32_t y, int32_t z) {
-  image->t.pos[0] = x;
-  image->t.pos[1] = y;
-  image->t.pos[2] = z;
-  image->t.fpos[0] = static_cast<float>(x);
-  image->t.fpos[1] = static_cast<float>(y);
-  image->t.fpos[2] = static_cast<float>(z);
-}
-
 void Place(AdvContext* c, AdvImage* image, const uint32_t* info, const AdvLayoutRecord& layout,
            const AdvLayerLoadOrder& order) {
   const float own_x = InfoFloat(info, KUV_INFO_X), own_y = InfoFloat(info, KUV_INFO_Y);
@@ -79,17 +70,17 @@ void Place(AdvContext* c, AdvImage* image, const uint32_t* info, const AdvLayout
     case ADV_PLACE_SLOT: {
       int32_t x, y;
       AdvCalcSlotPos(image->hSprite, order.slot, order.anchor, &x, &y);
-      SetPos(image, adv::WrapAdd(x, layout.lX), adv::WrapAdd(y, layout.lY), 0);
+      AdvImageTransformSetPos(&image->t, adv::WrapAdd(x, layout.lX), adv::WrapAdd(y, layout.lY), 0);
       break;
     }
     case ADV_PLACE_EXPLICIT:
       if (order.x == 0xFFFF && order.y == 0xFFFF) {
-        SetPos(image, adv::WrapAdd(adv::TruncToInt32(own_x), layout.lX), adv::WrapAdd(adv::TruncToInt32(own_y), layout.lY),
-               0);
+        AdvImageTransformSetPos(&image->t, adv::WrapAdd(adv::TruncToInt32(own_x), layout.lX),
+                                adv::WrapAdd(adv::TruncToInt32(own_y), layout.lY), 0);
         image->t.fpos[0] = own_x + static_cast<float>(layout.lX);
         image->t.fpos[1] = own_y + static_cast<float>(layout.lY);
       } else {
-        SetPos(image, adv::WrapAdd(order.x, layout.lX), adv::WrapAdd(order.y, layout.lY), order.z);
+        AdvImageTransformSetPos(&image->t, adv::WrapAdd(order.x, layout.lX), adv::WrapAdd(order.y, layout.lY), order.z);
       }
       break;
     case ADV_PLACE_FACE: {
@@ -102,7 +93,7 @@ void Place(AdvContext* c, AdvImage* image, const uint32_t* info, const AdvLayout
         x = adv::TruncToInt32(own_x);
         y = adv::TruncToInt32(own_y);
       }
-      SetPos(image, adv::WrapAdd(x, order.dx), adv::WrapAdd(y, order.dy), 0);
+      AdvImageTransformSetPos(&image->t, adv::WrapAdd(x, order.dx), adv::WrapAdd(y, order.dy), 0);
       image->t.posOffset[0] = layout.lX;
       image->t.posOffset[1] = layout.lY;
       image->t.fposOffset[0] = static_cast<float>(layout.lX);

@@ -73,12 +73,7 @@ int NewTextSprite(AdvContext* c, int32_t n, AdvLayerText entry, int32_t x, int32
   // A reload makes an empty transparent sprite and draws the text list onto it.
   std::memset(image->szFileName, 0, sizeof image->szFileName);
   std::memcpy(image->szFileName, "#00000000", 9);
-  image->t.pos[0] = x;
-  image->t.pos[1] = y;
-  image->t.pos[2] = z;
-  image->t.fpos[0] = static_cast<float>(x);
-  image->t.fpos[1] = static_cast<float>(y);
-  image->t.fpos[2] = static_cast<float>(z);
+  AdvImageTransformSetPos(&image->t, x, y, z);
   image->lFileNo = 0x10000000;
   for (int k = 0; k < 3; ++k) {
     image->t.frotation[k] = InfoFloat(info, KUV_INFO_ROTATE_X + k);

@@ -7,6 +7,7 @@
 #include "core/context.h"
 #include "graphics/image.h"
 #include "graphics/layer.h"
+#include "graphics/used_list.h"
 #include "platform/effect.h"
 #include "platform/log.h"
 #include "platform/memory.h"
@@ -21,21 +22,9 @@ AdvFxSlot g_anchor;  // its next is the head of the used list
 
 enum : uint32_t { kTerminator = 0xFFFFFFFFu };
 
-void Link(AdvFxSlot* slot) {
-  slot->prev = &g_anchor;
-  slot->next = g_anchor.next;
-  if (g_anchor.next) g_anchor.next->prev = slot;
-  g_anchor.next = slot;
-}
-
-void Unlink(AdvFxSlot* slot) {
-  if (slot->prev) slot->prev->next = slot->next;
-  if (slot->next) slot->next->prev = slot->prev;
-}
-
 void Free(AdvFxSlot* slot) {
   if (slot->lpParams) KuvMemoryFree(slot->lpParams);
-  Unlink(slot);
+  AdvUsedListRemove(slot);
   std::memset(static_cast<void*>(slot), 0, sizeof *slot);
 }
 
@@ -164,7 +153,7 @@ int AdvFxStart(AdvContext* c, int32_t n, int32_t speed1, int32_t speed2, int32_t
   slot->lFlag = 0;
   slot->lState = ADV_FX_RUNNING;
   slot->lpParams = params;
-  Link(slot);
+  AdvUsedListPush(g_anchor, slot);
   layer->lpFx = slot;
   const KuvFxWave wave = AdvFxWaveOf(parameter, speed1, speed2);
   KuvSetFxEffect(&layer->lpImage->hSprite, KUV_FX_SPRITE, KUV_FX_START, parameter, &wave);

@@ -35,15 +35,6 @@ constexpr uint32_t kFilterClearMask = 0x7FFF;
 
 constexpr int32_t kAspectTypes = 5;
 
-void SetBasePos(AdvImage* image, int32_t x, int32_t y, int32_t z) {
-  image->t.pos[0] = x;
-  image->t.pos[1] = y;
-  image->t.pos[2] = z;
-  image->t.fpos[0] = static_cast<float>(x);
-  image->t.fpos[1] = static_cast<float>(y);
-  image->t.fpos[2] = static_cast<float>(z);
-}
-
 int CmdSpSetPos(AdvContext* c) {
   AdvArgs args(c);
   const int32_t n = args.Int(), slot = args.Int();
@@ -136,7 +127,7 @@ int CmdSpSetPosEx(AdvContext* c) {
   AdvLayer* layer = AdvSpriteLayerArg(c, n);
   if (!layer) return 0;
   if (!ImageWithSprite(layer)) return 1;
-  SetBasePos(layer->lpImage, x, y, z);
+  AdvImageTransformSetPos(&layer->lpImage->t, x, y, z);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "sp_set_pos_ex %d, %d, %d, %d", n, x, y, z);
   return 1;
 }

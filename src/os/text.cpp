@@ -84,6 +84,18 @@ std::string utf8_to_cp932(std::string_view utf8) {
       utf8, [](std::string& out, std::string_view) { out.push_back('?'); }, utf8_sequence_length);
 }
 
+bool utf8_to_cp932_exact(std::string_view utf8, std::string* cp932) {
+  if (is_ascii(utf8)) {
+    cp932->assign(utf8);
+    return true;
+  }
+  thread_local Converter converter("CP932", "UTF-8");
+  bool whole = converter.ok();
+  *cp932 = converter.convert(
+      utf8, [&whole](std::string&, std::string_view) { whole = false; }, utf8_sequence_length);
+  return whole;
+}
+
 bool sjis_equal_ignore_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -12,6 +12,9 @@ std::string cp932_to_utf8(std::string_view cp932);
 // Windows "A" functions report such characters.
 std::string utf8_to_cp932(std::string_view utf8);
 
+// UTF-8 to CP932 only when every character is valid UTF-8 with a CP932 form; false otherwise.
+bool utf8_to_cp932_exact(std::string_view utf8, std::string* cp932);
+
 // The Shift-JIS lead-byte rule for paths: 0x81..0x9F and 0xE0..0xFC.
 inline bool is_sjis_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 

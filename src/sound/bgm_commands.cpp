@@ -93,20 +93,9 @@ int CmdBgmStop(AdvContext* ctx) {
   return 1;
 }
 
-int CmdBgmSetVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  AdvSoundConfig& c = sound(ctx).config;
-  AdvSoundSetVolume(c, ADV_VOLUME_BGM, args.Int());
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "bgm_set_volume  %d", c.lVolume[ADV_VOLUME_BGM]);
-  return 1;
-}
+int CmdBgmSetVolume(AdvContext* ctx) { return AdvVolumeSetCommand(ctx, ADV_VOLUME_BGM, "bgm_set_volume  %d"); }
 
-int CmdBgmGetVolume(AdvContext* ctx) {
-  const int32_t v = AdvSoundGetVolume(sound(ctx).config, ADV_VOLUME_BGM);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] bgm_get_volume", v);
-  AdvSetResult(ctx, v);
-  return 1;
-}
+int CmdBgmGetVolume(AdvContext* ctx) { return AdvVolumeGetCommand(ctx, ADV_VOLUME_BGM, "[%d] bgm_get_volume"); }
 
 int CmdBgmGetAutoVolume(AdvContext* ctx) {
   const int32_t v = sound(ctx).config.lBgmAutoLevel;
@@ -222,35 +211,18 @@ int CmdBgmPlay2(AdvContext* ctx) {
 }
 
 int CmdSetMasterVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  AdvSoundConfig& c = sound(ctx).config;
-  AdvSoundSetVolume(c, ADV_VOLUME_MASTER, args.Int());
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "set_master_volume %d", c.lVolume[ADV_VOLUME_MASTER]);
-  return 1;
+  return AdvVolumeSetCommand(ctx, ADV_VOLUME_MASTER, "set_master_volume %d");
 }
 
 int CmdGetMasterVolume(AdvContext* ctx) {
-  const int32_t v = AdvSoundGetVolume(sound(ctx).config, ADV_VOLUME_MASTER);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] get_master_volume", v);
-  AdvSetResult(ctx, v);
-  return 1;
+  return AdvVolumeGetCommand(ctx, ADV_VOLUME_MASTER, "[%d] get_master_volume");
 }
 
 int CmdMuteMasterVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  const int32_t on = args.Int();
-  AdvSoundMute(sound(ctx).config, ADV_VOLUME_MASTER, on);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "mute_master_volume %d", on);
-  return 1;
+  return AdvVolumeMuteCommand(ctx, ADV_VOLUME_MASTER, "mute_master_volume %d");
 }
 
-int CmdBgmMute(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  const int32_t on = args.Int();
-  AdvSoundMute(sound(ctx).config, ADV_VOLUME_BGM, on);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "bgm_mute %d", on);
-  return 1;
-}
+int CmdBgmMute(AdvContext* ctx) { return AdvVolumeMuteCommand(ctx, ADV_VOLUME_BGM, "bgm_mute %d"); }
 
 int CmdMuteBgmAutoVolume(AdvContext* ctx) {
   AdvArgs args(ctx);

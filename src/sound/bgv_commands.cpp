@@ -116,28 +116,11 @@ int CmdBgvPause(AdvContext* ctx) {
   return 1;
 }
 
-int CmdBgvMute(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  const int32_t on = args.Int();
-  AdvSoundMute(sound(ctx).config, ADV_VOLUME_BGV, on);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "bgv_mute %d", on);
-  return 1;
-}
+int CmdBgvMute(AdvContext* ctx) { return AdvVolumeMuteCommand(ctx, ADV_VOLUME_BGV, "bgv_mute %d"); }
 
-int CmdSetBgvVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  AdvSoundConfig& c = sound(ctx).config;
-  AdvSoundSetVolume(c, ADV_VOLUME_BGV, args.Int());
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "set_bgv_volume %d", c.lVolume[ADV_VOLUME_BGV]);
-  return 1;
-}
+int CmdSetBgvVolume(AdvContext* ctx) { return AdvVolumeSetCommand(ctx, ADV_VOLUME_BGV, "set_bgv_volume %d"); }
 
-int CmdGetBgvVolume(AdvContext* ctx) {
-  const int32_t v = AdvSoundGetVolume(sound(ctx).config, ADV_VOLUME_BGV);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] get_bgv_volume", v);
-  AdvSetResult(ctx, v);
-  return 1;
-}
+int CmdGetBgvVolume(AdvContext* ctx) { return AdvVolumeGetCommand(ctx, ADV_VOLUME_BGV, "[%d] get_bgv_volume"); }
 
 int CmdSetBgvAutoVolume(AdvContext* ctx) {
   AdvArgs args(ctx);

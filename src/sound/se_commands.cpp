@@ -159,27 +159,27 @@ int PlayEx(AdvContext* ctx, const PlayRequest& r, const char* command) {
   return 1;
 }
 
-int CmdSePlayEx(AdvContext* ctx) {
-  if (AdvSeWaitUpdate(ctx)) return 1;
-  AdvArgs args(ctx);
+// The five arguments both commands start with.
+PlayRequest read_play_request(AdvArgs& args) {
   PlayRequest r{};
   r.channel = args.Int();
   r.file = args.Int();
   r.flags = static_cast<uint32_t>(args.Int());
   r.fade = args.Int();
   r.group = args.Int();
-  return PlayEx(ctx, r, "se_play_ex");
+  return r;
+}
+
+int CmdSePlayEx(AdvContext* ctx) {
+  if (AdvSeWaitUpdate(ctx)) return 1;
+  AdvArgs args(ctx);
+  return PlayEx(ctx, read_play_request(args), "se_play_ex");
 }
 
 int CmdSePlayChEx(AdvContext* ctx) {
   if (AdvSeWaitUpdate(ctx)) return 1;
   AdvArgs args(ctx);
-  PlayRequest r{};
-  r.channel = args.Int();
-  r.file = args.Int();
-  r.flags = static_cast<uint32_t>(args.Int());
-  r.fade = args.Int();
-  r.group = args.Int();
+  PlayRequest r = read_play_request(args);
   r.volume = args.Int();
   r.frequency = args.Int();
   r.with_params = true;
@@ -223,10 +223,7 @@ int CmdSeGetVolume(AdvContext* ctx) {
   AdvArgs args(ctx);
   const int32_t group = args.Int();
   if (!group_named("se_get_volume", group)) return 0;
-  const int32_t v = AdvSoundGetVolume(sound(ctx).config, ADV_VOLUME_SE0 + group);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] se_get_volume", v);
-  AdvSetResult(ctx, v);
-  return 1;
+  return AdvVolumeGetCommand(ctx, ADV_VOLUME_SE0 + group, "[%d] se_get_volume");
 }
 
 int CmdSeUnload(AdvContext* ctx) {
@@ -361,6 +358,17 @@ int CmdSeMute(AdvContext* ctx) {
   return 1;
 }
 
+// Turns one of a channel's parameters on with VALUE, or off (flag cleared, value 0).
+void set_param(AdvSeChannelParam& p, int32_t flag, int32_t& field, bool on, int32_t value) {
+  if (on) {
+    p.lFlags |= flag;
+    field = value;
+  } else {
+    p.lFlags &= ~flag;
+    field = 0;
+  }
+}
+
 int CmdSeSetFreq(AdvContext* ctx) {
   AdvArgs args(ctx);
   const int32_t n = args.Int();
@@ -369,13 +377,7 @@ int CmdSeSetFreq(AdvContext* ctx) {
   if (!channel_ok(n)) return 0;
   AdvSoundState& s = sound(ctx);
   AdvSeChannelParam& p = s.seParams[n];
-  if (frequency <= 0) {
-    p.lFlags &= ~ADV_SE_PARAM_FREQUENCY;
-    p.lFrequency = 0;
-  } else {
-    p.lFlags |= ADV_SE_PARAM_FREQUENCY;
-    p.lFrequency = frequency;
-  }
+  set_param(p, ADV_SE_PARAM_FREQUENCY, p.lFrequency, frequency > 0, frequency);
   if (apply) KuvSoundSetFreq(s.se[n].hSound, frequency);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "se_set_freq  %d, %d", n, frequency);
   return 1;
@@ -399,13 +401,7 @@ int CmdSeSetChVolume(AdvContext* ctx) {
   if (!channel_ok(n)) return 0;
   AdvSoundState& s = sound(ctx);
   AdvSeChannelParam& p = s.seParams[n];
-  if (volume >= 0) {
-    p.lFlags |= ADV_SE_PARAM_VOLUME;
-    p.lVolume = volume;
-  } else {
-    p.lFlags &= ~ADV_SE_PARAM_VOLUME;
-    p.lVolume = 0;
-  }
+  set_param(p, ADV_SE_PARAM_VOLUME, p.lVolume, volume >= 0, volume);
   if (apply) AdvSeChannelParamApply(s, n);
   KuvDebugPrintf(KUV_LOG_TRACE, 0, "se_set_ch_volume  %d, %d, %d", n, volume, apply);
   return 1;

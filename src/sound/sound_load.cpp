@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/sound.h"
 #include "platform/task.h"
+#include "script/command.h"
 #include "script/interpreter.h"
 #include "script/operands.h"
 #include "script/script_tables.h"
@@ -89,6 +90,29 @@ void AdvSoundMute(AdvSoundConfig& config, int which, int32_t on) {
 int32_t AdvSoundGetVolume(const AdvSoundConfig& config, int which) {
   if (!valid_volume(which)) return 0;
   return config.lVolume[which] * 100 / 10000;
+}
+
+int AdvVolumeSetCommand(AdvContext* context, int which, const char* trace) {
+  AdvArgs args(context);
+  AdvSoundConfig& c = context->sound.config;
+  AdvSoundSetVolume(c, which, args.Int());
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, trace, c.lVolume[which]);
+  return 1;
+}
+
+int AdvVolumeGetCommand(AdvContext* context, int which, const char* trace) {
+  const int32_t v = AdvSoundGetVolume(context->sound.config, which);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, trace, v);
+  AdvSetResult(context, v);
+  return 1;
+}
+
+int AdvVolumeMuteCommand(AdvContext* context, int which, const char* trace) {
+  AdvArgs args(context);
+  const int32_t on = args.Int();
+  AdvSoundMute(context->sound.config, which, on);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, trace, on);
+  return 1;
 }
 
 int32_t AdvScreenWidth() {

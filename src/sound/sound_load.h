@@ -28,6 +28,11 @@ void AdvSoundSetVolume(AdvSoundConfig& config, int which, int32_t percent);
 int32_t AdvChannelVolume(int64_t percent);
 void AdvSoundMute(AdvSoundConfig& config, int which, int32_t on);
 int32_t AdvSoundGetVolume(const AdvSoundConfig& config, int which);
+// The set, get and mute commands of one volume (bgm, master, voice, bgv): each reads its argument
+// or sets its result and traces TRACE with the stored volume, the percent or the flag.
+int AdvVolumeSetCommand(AdvContext* context, int which, const char* trace);
+int AdvVolumeGetCommand(AdvContext* context, int which, const char* trace);
+int AdvVolumeMuteCommand(AdvContext* context, int which, const char* trace);
 
 // Pans with the autopan range R of the settings: x < 0 gives -R, x past the screen width R.
 int32_t AdvSoundPanFromX(const AdvSoundState& state, int32_t x);

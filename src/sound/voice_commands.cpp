@@ -99,20 +99,9 @@ int CmdVoiceStop(AdvContext* ctx) {
   return 1;
 }
 
-int CmdVoiceSetVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  AdvSoundConfig& c = sound(ctx).config;
-  AdvSoundSetVolume(c, ADV_VOLUME_VOICE, args.Int());
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "voice_set_volume %d", c.lVolume[ADV_VOLUME_VOICE]);
-  return 1;
-}
+int CmdVoiceSetVolume(AdvContext* ctx) { return AdvVolumeSetCommand(ctx, ADV_VOLUME_VOICE, "voice_set_volume %d"); }
 
-int CmdVoiceGetVolume(AdvContext* ctx) {
-  const int32_t v = AdvSoundGetVolume(sound(ctx).config, ADV_VOLUME_VOICE);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] voice_get_volume", v);
-  AdvSetResult(ctx, v);
-  return 1;
-}
+int CmdVoiceGetVolume(AdvContext* ctx) { return AdvVolumeGetCommand(ctx, ADV_VOLUME_VOICE, "[%d] voice_get_volume"); }
 
 int CmdSetVoiceInfo(AdvContext* ctx) {
   AdvArgs args(ctx);
@@ -157,14 +146,20 @@ int CmdVoiceEnable(AdvContext* ctx) {
   return 1;
 }
 
-int CmdIsVoiceEnable(AdvContext* ctx) {
+// is_voice_enable and get_voice_ex_volume: one word of an entry as the result, traced by TRACE
+// (value, entry).
+int GetInfoWord(AdvContext* ctx, const char* command, int32_t AdvVoiceInfo::*word, const char* trace) {
   AdvArgs args(ctx);
   const int32_t entry = args.Int();
-  AdvVoiceInfo* info = info_entry(ctx, "is_voice_enable", entry);
+  AdvVoiceInfo* info = info_entry(ctx, command, entry);
   if (!info) return 0;
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] is_voice_enable  %d", info->bEnable, entry);
-  AdvSetResult(ctx, info->bEnable);
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, trace, info->*word, entry);
+  AdvSetResult(ctx, info->*word);
   return 1;
+}
+
+int CmdIsVoiceEnable(AdvContext* ctx) {
+  return GetInfoWord(ctx, "is_voice_enable", &AdvVoiceInfo::bEnable, "[%d] is_voice_enable  %d");
 }
 
 int CmdVoiceInfoEnable(AdvContext* ctx) {
@@ -174,13 +169,7 @@ int CmdVoiceInfoEnable(AdvContext* ctx) {
 }
 
 int CmdGetVoiceExVolume(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  const int32_t entry = args.Int();
-  AdvVoiceInfo* info = info_entry(ctx, "get_voice_ex_volume", entry);
-  if (!info) return 0;
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "[%d] get_voice_ex_volume %d", info->lVolume, entry);
-  AdvSetResult(ctx, info->lVolume);
-  return 1;
+  return GetInfoWord(ctx, "get_voice_ex_volume", &AdvVoiceInfo::lVolume, "[%d] get_voice_ex_volume %d");
 }
 
 int CmdSetVoiceExVolume(AdvContext* ctx) {
@@ -275,13 +264,7 @@ int CmdVoiceWait(AdvContext* ctx) {
   return 1;
 }
 
-int CmdVoiceMute(AdvContext* ctx) {
-  AdvArgs args(ctx);
-  const int32_t on = args.Int();
-  AdvSoundMute(sound(ctx).config, ADV_VOLUME_VOICE, on);
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "voice_mute %d", on);
-  return 1;
-}
+int CmdVoiceMute(AdvContext* ctx) { return AdvVolumeMuteCommand(ctx, ADV_VOLUME_VOICE, "voice_mute %d"); }
 
 int CmdVoiceCall(AdvContext* ctx) {
   AdvArgs args(ctx);

@@ -283,13 +283,17 @@ void AdvTextVnPageAppend(AdvContext* context) {
   w.lLastTextBottom = adv::WrapAdd(adv::WrapSub(y, rect[1]), rect[3]);
 }
 
-void AdvTextWindowRelease(AdvContext* context) {
+namespace {
+
+// Frees the timed task, the pictures and the reveal mask and zeroes the record, with no button
+// group (a zeroed word would name group 0). RELEASE_ICON releases each icon's picture.
+void FreeWindow(AdvContext* context, int (*release_icon)(AdvImage*)) {
   AdvTextWindow& w = context->textWindow;
   AdvTextTimedTaskFree(w);
   AdvImageReleaseNow(w.lpFrame);
   for (AdvTextIcon& icon : w.icons) {
     if (icon.hAnimation) KuvAnimationRelease(icon.hAnimation);
-    AdvImageReleaseNow(icon.lpImage);
+    release_icon(icon.lpImage);
   }
   AdvImageReleaseNow(w.lpName);
   AdvImageReleaseNow(w.lpText);
@@ -298,6 +302,12 @@ void AdvTextWindowRelease(AdvContext* context) {
   std::memset(&w, 0, sizeof w);
   w.lButtonGroup = -1;
 }
+
+}  // namespace
+
+void AdvTextWindowRelease(AdvContext* context) { FreeWindow(context, AdvImageReleaseNow); }
+
+void AdvTextWindowUninit(AdvContext* context) { FreeWindow(context, AdvImageRelease); }
 
 void AdvTextWindowReleaseSprites(AdvContext* context) { AdvTextWindowRelease(context); }
 

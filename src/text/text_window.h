@@ -120,6 +120,8 @@ AdvTextWindowSettings& AdvTextWindowSettingsGet();
 int AdvTextUpdate(AdvContext* context);
 // Releases everything of the window (reset and release); the record is zeroed, no button group.
 void AdvTextWindowRelease(AdvContext* context);
+// The same as text_uninit does it: the icons' sprites go by queued release requests.
+void AdvTextWindowUninit(AdvContext* context);
 void AdvTextWindowReleaseSprites(AdvContext* context);
 // Clears both text_w_reveal_done bytes.
 void AdvTextRevealDoneClear();

@@ -165,19 +165,7 @@ int CmdTextSetBtn(AdvContext* context) {
 // left with no button group (a zeroed word would name group 0).
 int CmdTextUninit(AdvContext* context) {
   if (!AdvTextWindowReady(context, "text_uninit")) return 0;
-  AdvTextWindow& w = context->textWindow;
-  AdvTextTimedTaskFree(w);
-  AdvImageReleaseNow(w.lpFrame);
-  for (AdvTextIcon& icon : w.icons) {
-    AdvImageRelease(icon.lpImage);
-    if (icon.hAnimation) KuvAnimationRelease(icon.hAnimation);
-  }
-  AdvImageReleaseNow(w.lpName);
-  AdvImageReleaseNow(w.lpText);
-  AdvImageReleaseNow(w.lpPage);
-  AdvGlyphMaskFree(&w.mask);
-  std::memset(&w, 0, sizeof w);
-  w.lButtonGroup = -1;
+  AdvTextWindowUninit(context);
   return 1;
 }
 

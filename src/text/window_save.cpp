@@ -5,6 +5,7 @@
 #include "core/context.h"
 #include "core/task_data.h"
 #include "graphics/image.h"
+#include "graphics/layer_save.h"
 #include "graphics/layout.h"
 #include "graphics/sprite_load.h"
 #include "platform/font.h"
@@ -24,42 +25,6 @@ namespace {
 enum { kInfoWords = 92, kInfoBytes = 368, kTransformBytes = ADV_IMAGE_TRANSFORM_BYTES };
 // The file operand written for "no frame" and "no icon": File.dat record 0 is a real picture.
 constexpr int32_t kNoPicture = 0x0FFFFFFF;
-
-void WriteTransform(adv::ByteWriter& out, const AdvImageTransform& t) {
-  for (int32_t v : t.pos) out.i32(v);
-  for (int32_t v : t.posOffset) out.i32(v);
-  for (int32_t v : t.rotation) out.i32(v);
-  for (int32_t v : t.rotationOffset) out.i32(v);
-  out.i32(t.bRect);
-  for (int32_t v : t.rect) out.i32(v);
-  for (float v : t.scale) out.f32(v);
-  for (float v : t.scaleOffset) out.f32(v);
-  out.u32(t.dwColour);
-  for (int16_t v : t.colourOffset) out.u16(static_cast<uint16_t>(v));
-  out.i32(t.lAspectType);
-  for (float v : t.fpos) out.f32(v);
-  for (float v : t.fposOffset) out.f32(v);
-  for (float v : t.frotation) out.f32(v);
-  for (float v : t.frotationOffset) out.f32(v);
-}
-
-void ReadTransform(adv::ByteReader& in, AdvImageTransform& t) {
-  for (int32_t& v : t.pos) v = in.i32();
-  for (int32_t& v : t.posOffset) v = in.i32();
-  for (int32_t& v : t.rotation) v = in.i32();
-  for (int32_t& v : t.rotationOffset) v = in.i32();
-  t.bRect = in.i32();
-  for (int32_t& v : t.rect) v = in.i32();
-  for (float& v : t.scale) v = in.f32();
-  for (float& v : t.scaleOffset) v = in.f32();
-  t.dwColour = in.u32();
-  for (int16_t& v : t.colourOffset) v = static_cast<int16_t>(in.u16());
-  t.lAspectType = in.i32();
-  for (float& v : t.fpos) v = in.f32();
-  for (float& v : t.fposOffset) v = in.f32();
-  for (float& v : t.frotation) v = in.f32();
-  for (float& v : t.frotationOffset) v = in.f32();
-}
 
 // Appends the pieces one by one; a piece that does not fit is left out and writing goes on.
 class PieceWriter {
@@ -92,7 +57,7 @@ adv::ByteWriter TransformPiece(const AdvImage* image) {
   adv::ByteWriter w;
   AdvImageTransform t{};
   if (image) t = image->t;
-  WriteTransform(w, t);
+  AdvImageTransformWrite(w, t);
   return w;
 }
 
@@ -106,7 +71,7 @@ adv::ByteWriter PicturePiece(const AdvImage* image, KuvHandle animation, bool ic
   uint32_t info[kInfoWords] = {};
   KuvSpriteGetInfo(image->hSprite, info);
   for (uint32_t v : info) w.u32(v);
-  WriteTransform(w, image->t);
+  AdvImageTransformWrite(w, image->t);
   if (icon) w.i32(animation ? KuvAnimationGetTime(animation) : 0);
   return w;
 }
@@ -145,7 +110,7 @@ void ReadPicture(adv::ByteReader& in, SavedPicture& p, bool icon) {
   p.present = p.operand != kNoPicture;
   if (!p.present) return;
   for (uint32_t& v : p.info) v = in.u32();
-  ReadTransform(in, p.transform);
+  AdvImageTransformRead(in, &p.transform);
   if (icon) p.animationTime = in.i32();
 }
 
@@ -155,9 +120,9 @@ bool Parse(adv::ByteReader& in, SavedWindow& s) {
   for (int32_t& v : s.fields) v = in.i32();
   for (int32_t& v : s.page) v = in.i32();
   in.text(s.pageText.data(), ADV_TEXT_WINDOW_TEXT_SIZE, s.pageText.size());
-  ReadTransform(in, s.text);
-  ReadTransform(in, s.name);
-  if (s.mode == ADV_TEXT_MODE_PAGE) ReadTransform(in, s.pageImage);
+  AdvImageTransformRead(in, &s.text);
+  AdvImageTransformRead(in, &s.name);
+  if (s.mode == ADV_TEXT_MODE_PAGE) AdvImageTransformRead(in, &s.pageImage);
   ReadPicture(in, s.frame, false);
   for (SavedPicture& icon : s.icons) ReadPicture(in, icon, true);
   in.text(s.szName, sizeof s.szName, sizeof s.szName);

@@ -358,15 +358,19 @@ int CmdBtnLink(AdvContext* c) {
   return 1;
 }
 
-int CmdBtnGetLink(AdvContext* c) {
+// btn_get_link and btn_get_tips: one word of a set-up button as the result, traced by TRACE
+// (value, group, button).
+int GetButtonWord(AdvContext* c, int32_t AdvButton::*word, const char* trace) {
   AdvArgs args(c);
   const int32_t group = args.Int(), button = args.Int();
   if (!AdvButtonSetupCheck(group, button)) return 0;
-  const int32_t link = c->buttons.groups[group].buttons[button].lLink;
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "btn_get_link  %d(%d, %d)", link, group, button);
-  AdvSetResult(c, link);
+  const int32_t value = c->buttons.groups[group].buttons[button].*word;
+  KuvDebugPrintf(KUV_LOG_TRACE, 0, trace, value, group, button);
+  AdvSetResult(c, value);
   return 1;
 }
+
+int CmdBtnGetLink(AdvContext* c) { return GetButtonWord(c, &AdvButton::lLink, "btn_get_link  %d(%d, %d)"); }
 
 int CmdBtnSetTips(AdvContext* c) {
   AdvArgs args(c);
@@ -377,15 +381,7 @@ int CmdBtnSetTips(AdvContext* c) {
   return 1;
 }
 
-int CmdBtnGetTips(AdvContext* c) {
-  AdvArgs args(c);
-  const int32_t group = args.Int(), button = args.Int();
-  if (!AdvButtonSetupCheck(group, button)) return 0;
-  const int32_t tips = c->buttons.groups[group].buttons[button].lTips;
-  KuvDebugPrintf(KUV_LOG_TRACE, 0, "btn_get_tips  %d(%d, %d)", tips, group, button);
-  AdvSetResult(c, tips);
-  return 1;
-}
+int CmdBtnGetTips(AdvContext* c) { return GetButtonWord(c, &AdvButton::lTips, "btn_get_tips  %d(%d, %d)"); }
 
 int CmdBtnSetChild(AdvContext* c) {
   AdvArgs args(c);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,11 @@ std::string read_fd(int fd, size_t size) {
   }
   out.resize(done);
   return out;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string pattern(size_t size) {
@@ -101,6 +108,54 @@ TEST_F(ArchiveTest, StoredAndDeflatedEntries) {
   EXPECT_TRUE(log_.empty());
 }
 
+// Archives as common tools write them (the files under tests/files/fixtures, each holding
+// data/画像.txt, data/plain.txt and data/long.txt):
+//   infozip.pac        zip -qrX (Linux: UTF-8 names without the UTF-8 flag, stored and deflated)
+//   infozip_zip64.pac  zip -qrX -fz (ZIP64 end record and ZIP64 extra fields)
+//   sevenzip.pac       7z a -tzip (flagged UTF-8 names)
+//   bsdtar.pac         bsdtar --format zip (data descriptors)
+//   python.pac         Python's zipfile, deflated
+TEST_F(ArchiveTest, ArchivesMadeByOtherTools) {
+  const std::string long_text = [] {
+    std::string out;
+    for (int i = 0; i < 40; ++i) out += "line of text\n";
+    return out;
+  }();
+  for (const char* tool : {"infozip", "infozip_zip64", "sevenzip", "bsdtar", "python"}) {
+    const std::string fixture = std::string(ADV_SOURCE_DIR) + "/tests/files/fixtures/" + tool + ".pac";
+    game_.file("tool.pac", read_file(fixture));
+    log_.clear();
+    ASSERT_EQ(KuvSystemPathSet("tool"), 1) << tool << ": " << (log_.empty() ? "" : log_[0]);
+    EXPECT_EQ(open("data\\" + adv::os::utf8_to_cp932("画像.txt")).data, "image") << tool;
+    EXPECT_EQ(open("DATA\\plain.txt").data, "abc") << tool;
+    EXPECT_EQ(open("data/long.txt").data, long_text) << tool;
+    EXPECT_TRUE(log_.empty()) << tool << ": " << log_[0];
+    KuvSystemPathClear();
+  }
+}
+
+// Names without the UTF-8 flag are in the writer's code page: CP932 bytes, or UTF-8 ones found by
+// their CP932 form; an Info-ZIP Unicode Path field names the entry when it belongs to the name.
+TEST_F(ArchiveTest, UnflaggedNamesAreFoundInEitherCodePage) {
+  const std::string sjis = adv::os::utf8_to_cp932("名前.txt");
+  game_.file("names.pac",
+             build_zip({{"ユニ.txt", "unflagged utf8"},
+                        {"\xF0\x9F\x98\x80.txt", "no cp932 form"},
+                        {"old.txt", "field of another name", false, false,
+                         files_test::unicode_path_field("older.txt", "新しい.txt")},
+                        {"x.txt", "field of its name", false, false, files_test::unicode_path_field("x.txt", "表.txt")},
+                        {sjis, "cp932"}}));
+  ASSERT_EQ(KuvSystemPathSet("names"), 1);
+  EXPECT_EQ(open(adv::os::utf8_to_cp932("ユニ.txt")).data, "unflagged utf8");
+  EXPECT_EQ(open("\xF0\x9F\x98\x80.txt").data, "no cp932 form");  // found by its bytes alone
+  EXPECT_EQ(open("old.txt").data, "field of another name");
+  EXPECT_EQ(open(adv::os::utf8_to_cp932("新しい.txt")).data, "<none>");
+  EXPECT_EQ(open(adv::os::utf8_to_cp932("表.txt")).data, "field of its name");
+  EXPECT_EQ(open("x.txt").data, "field of its name");
+  EXPECT_EQ(open(sjis).data, "cp932");
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(ArchiveTest, FilePointerWithinAStoredEntry) {
   game_.file("a.pac", build_zip({{"first.bin", "xxxxxxxx"}, {"Script.src", "Sv20STMPrest"}}));
   ASSERT_EQ(KuvSystemPathSet("a"), 1);
@@ -139,6 +194,17 @@ TEST_F(ArchiveTest, DamagedArchivesAreNotRegistered) {
   std::string two_sizes = good;  // a stored entry whose sizes differ
   files_test::set32(&two_sizes, layout.directory_offset + 24, 3);
 
+  // ZIP64 (as zip -fz writes it): the locator before the end record, the record it points to.
+  const std::string zip64 = read_file(std::string(ADV_SOURCE_DIR) + "/tests/files/fixtures/infozip_zip64.pac");
+  const size_t locator = zip64.size() - 22 - 20;
+  const size_t record = static_cast<uint8_t>(zip64[locator + 8]) | static_cast<uint8_t>(zip64[locator + 9]) << 8;
+  std::string no_locator = zip64;
+  files_test::set32(&no_locator, locator, 0);
+  std::string zip64_directory_out = zip64;  // the ZIP64 record's directory offset past the end
+  files_test::set32(&zip64_directory_out, record + 48, static_cast<uint32_t>(zip64.size()));
+  std::string zip64_huge = zip64;  // the ZIP64 record's directory offset beyond 4 GiB
+  files_test::set32(&zip64_huge, record + 52, 1);
+
   struct Case {
     const char* name;
     std::string bytes;
@@ -151,6 +217,9 @@ TEST_F(ArchiveTest, DamagedArchivesAreNotRegistered) {
       {"directory_out", directory_out},
       {"bad_record", bad_record},
       {"two_sizes", two_sizes},
+      {"no_locator", no_locator},
+      {"zip64_directory_out", zip64_directory_out},
+      {"zip64_huge", zip64_huge},
   };
   for (const Case& c : cases) {
     game_.file(std::string(c.name) + ".pac", c.bytes);
@@ -158,6 +227,7 @@ TEST_F(ArchiveTest, DamagedArchivesAreNotRegistered) {
     EXPECT_EQ(KuvSystemPathSet(c.name), 0) << c.name;
     EXPECT_EQ(log_.size(), 1u) << c.name;
     EXPECT_EQ(open("a.txt").data, "<none>") << c.name;
+    EXPECT_EQ(open("data\\plain.txt").data, "<none>") << c.name;
   }
 }
 

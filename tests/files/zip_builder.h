@@ -13,6 +13,7 @@ struct ZipItem {
   std::string data;
   bool deflate = false;
   bool utf8_flag = false;
+  std::string extra;  // the central directory record's extra fields
 };
 
 inline void put16(std::string* out, uint32_t v) {
@@ -67,9 +68,11 @@ inline std::string build_zip(const std::vector<ZipItem>& items, ZipLayout* layou
     put16(&directory, 0); put16(&directory, 0);
     put32(&directory, crc); put32(&directory, static_cast<uint32_t>(body.size()));
     put32(&directory, static_cast<uint32_t>(item.data.size()));
-    put16(&directory, static_cast<uint32_t>(item.name.size())); put16(&directory, 0); put16(&directory, 0);
+    put16(&directory, static_cast<uint32_t>(item.name.size()));
+    put16(&directory, static_cast<uint32_t>(item.extra.size())); put16(&directory, 0);
     put16(&directory, 0); put16(&directory, 0); put32(&directory, 0); put32(&directory, local);
     directory += item.name;
+    directory += item.extra;
   }
   where.directory_offset = static_cast<uint32_t>(out.size());
   out += directory;
@@ -81,6 +84,16 @@ inline std::string build_zip(const std::vector<ZipItem>& items, ZipLayout* layou
   put16(&out, 0);
   if (layout) *layout = where;
   return out;
+}
+
+// An Info-ZIP Unicode Path field: the UTF-8 name of an entry stored under STORED_NAME.
+inline std::string unicode_path_field(const std::string& stored_name, const std::string& utf8) {
+  std::string out;
+  put16(&out, 0x7075);
+  put16(&out, static_cast<uint32_t>(5 + utf8.size()));
+  out.push_back(1);
+  put32(&out, crc32(0, reinterpret_cast<const Bytef*>(stored_name.data()), static_cast<uInt>(stored_name.size())));
+  return out + utf8;
 }
 
 inline void set32(std::string* bytes, size_t at, uint32_t v) {

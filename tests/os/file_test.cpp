@@ -30,6 +30,11 @@ TEST(OsText, ConversionBothWays) {
   EXPECT_EQ(japanese.size(), 6u);
   EXPECT_EQ(os::cp932_to_utf8(japanese), "セーブ");
   EXPECT_EQ(os::utf8_to_cp932("a\xF0\x9F\x98\x80" "b"), "a?b");  // no CP932 form
+  std::string exact;
+  EXPECT_TRUE(os::utf8_to_cp932_exact("セーブ", &exact));
+  EXPECT_EQ(exact, japanese);
+  EXPECT_FALSE(os::utf8_to_cp932_exact("a\xF0\x9F\x98\x80" "b", &exact));  // no CP932 form
+  EXPECT_FALSE(os::utf8_to_cp932_exact(japanese, &exact));                   // not UTF-8
   EXPECT_EQ(os::cp932_to_utf8("plain"), "plain");
   EXPECT_EQ(os::cp932_to_utf8(std::string("x\xA0y", 3)), std::string("x\xA0y", 3));  // invalid: kept
   // "ソ" has the trail byte 0x5C; it must not be taken for a separator.
@@ -237,9 +242,13 @@ TEST(OsFile, InPlaceChangesNeverFollowALink) {
       EXPECT_EQ(t.read("outside/none.txt"), "<missing>") << e.name << " " << change;
       if (!e.usable) continue;
       const std::string old = std::string(e.name) == "regular" ? "old" : "";
-      if (change == 0) EXPECT_EQ(t.read("inside/entry"), old + "+new") << e.name;
-      if (change == 1) EXPECT_EQ(t.read("inside/entry"), "") << e.name;
-      if (change == 2) EXPECT_EQ(contents, old) << e.name;
+      if (change == 0) {
+        EXPECT_EQ(t.read("inside/entry"), old + "+new") << e.name;
+      } else if (change == 1) {
+        EXPECT_EQ(t.read("inside/entry"), "") << e.name;
+      } else {
+        EXPECT_EQ(contents, old) << e.name;
+      }
     }
   }
 }

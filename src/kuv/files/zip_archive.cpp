@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "os/text.h"
 
@@ -24,6 +25,10 @@ constexpr size_t kEndSize = 22;
 constexpr size_t kDirectoryRecordSize = 46;
 constexpr size_t kLocalHeaderSize = 30;
 constexpr size_t kMaxComment = 65535;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kZip64EndSize = 56;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagUtf8 = 0x0800;
 
@@ -32,6 +37,15 @@ uint32_t u32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
+
+// Where the central directory lies: its entry count, its offset and size, and where the data of
+// the archive ends (the end record, or the ZIP64 end record).
+struct DirectoryPlace {
+  uint64_t total = 0;
+  uint64_t size = 0;
+  uint64_t offset = 0;
+  uint64_t end = 0;
+};
 
 // pread of exactly size bytes.
 bool read_at(int fd, uint64_t offset, void* buffer, size_t size) {
@@ -68,6 +82,137 @@ bool find_end_record(const std::vector<uint8_t>& tail, size_t* at) {
     }
   }
   return false;
+}
+
+uint64_t u64(const uint8_t* p) { return u32(p) | (static_cast<uint64_t>(u32(p + 4)) << 32); }
+
+// The data of the extra field ID in EXTRA; empty when there is none.
+std::string_view extra_field(std::string_view extra, uint16_t id) {
+  const auto* p = reinterpret_cast<const uint8_t*>(extra.data());
+  for (size_t at = 0; at + 4 <= extra.size();) {
+    const uint16_t field = u16(p + at), size = u16(p + at + 2);
+    if (at + 4 + size > extra.size()) break;
+    if (field == id) return extra.substr(at + 4, size);
+    at += 4 + size;
+  }
+  return {};
+}
+
+// Reads the ZIP64 end record that the locator just before the end record (at END_OFFSET) points
+// to, for archives whose end record holds the ZIP64 markers. Archives written with ZIP64 fields
+// by tools that always or on request use them are read when every offset fits in 32 bits.
+bool read_zip64_end(int fd, uint64_t end_offset, DirectoryPlace* place, std::string* error) {
+  uint8_t locator[kZip64LocatorSize];
+  if (end_offset < kZip64LocatorSize || !read_at(fd, end_offset - kZip64LocatorSize, locator, sizeof locator) ||
+      u32(locator) != kZip64LocatorSignature) {
+    *error = "ZIP64 end record locator is missing";
+    return false;
+  }
+  const uint64_t record_offset = u64(locator + 8);
+  uint8_t record[kZip64EndSize];
+  if (u32(locator + 4) != 0 || u32(locator + 16) > 1) {
+    *error = "multi-part ZIP archives are not supported";
+    return false;
+  }
+  if (record_offset > end_offset - kZip64LocatorSize - kZip64EndSize ||
+      !read_at(fd, record_offset, record, sizeof record) || u32(record) != kZip64EndSignature) {
+    *error = "ZIP64 end record is damaged";
+    return false;
+  }
+  if (u32(record + 16) != 0 || u32(record + 20) != 0 || u64(record + 24) != u64(record + 32)) {
+    *error = "multi-part ZIP archives are not supported";
+    return false;
+  }
+  place->total = u64(record + 32);
+  place->size = u64(record + 40);
+  place->offset = u64(record + 48);
+  place->end = record_offset;
+  return true;
+}
+
+// Where the central directory lies, from the end record (and the ZIP64 end record where the end
+// record says so), checked against the file.
+bool find_directory(int fd, uint64_t file_size, DirectoryPlace* place, std::string* error) {
+  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxComment));
+  std::vector<uint8_t> tail(tail_size);
+  size_t at = 0;
+  if (!read_at(fd, file_size - tail_size, tail.data(), tail_size) || !find_end_record(tail, &at)) {
+    *error = "no ZIP end record (truncated or not a ZIP file)";
+    return false;
+  }
+  const uint8_t* end = &tail[at];
+  const uint64_t end_offset = file_size - tail_size + at;
+  const uint16_t disk = u16(end + 4), directory_disk = u16(end + 6);
+  const uint16_t disk_entries = u16(end + 8), total = u16(end + 10);
+  place->total = total;
+  place->size = u32(end + 12);
+  place->offset = u32(end + 16);
+  place->end = end_offset;
+  if (total == 0xFFFF || place->size == 0xFFFFFFFF || place->offset == 0xFFFFFFFF) {
+    if (!read_zip64_end(fd, end_offset, place, error)) return false;
+  } else if (disk != 0 || directory_disk != 0 || disk_entries != total) {
+    *error = "multi-part ZIP archives are not supported";
+    return false;
+  }
+  if (place->offset > place->end || place->size > place->end - place->offset) {
+    *error = "central directory lies past the end of the archive";
+    return false;
+  }
+  if (place->end > 0xFFFFFFFF) {
+    *error = "archives of 4 GiB or more are not supported";
+    return false;
+  }
+  return true;
+}
+
+// Replaces the 32-bit fields of a central directory record that hold the ZIP64 marker with the
+// values of its ZIP64 extra field (which lists only those, in this order). False when a value is
+// missing or does not fit in 32 bits.
+bool apply_zip64_fields(std::string_view extra, ZipEntry* entry) {
+  const std::string_view field = extra_field(extra, 0x0001);
+  const auto* p = reinterpret_cast<const uint8_t*>(field.data());
+  size_t at = 0;
+  for (uint32_t* value : {&entry->size, &entry->compressed_size, &entry->local_header}) {
+    if (*value != 0xFFFFFFFF) continue;
+    if (at + 8 > field.size()) return false;
+    const uint64_t wide = u64(p + at);
+    at += 8;
+    if (wide >= 0xFFFFFFFF) return false;
+    *value = static_cast<uint32_t>(wide);
+  }
+  return true;
+}
+
+// The UTF-8 name of an Info-ZIP Unicode Path field (0x7075) in EXTRA, when the field belongs to
+// STORED_NAME (its checksum matches); empty otherwise.
+std::string unicode_path_field(std::string_view stored_name, std::string_view extra) {
+  const std::string_view field = extra_field(extra, 0x7075);
+  const auto* p = reinterpret_cast<const uint8_t*>(field.data());
+  if (field.size() < 5 || p[0] != 1) return {};
+  const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(stored_name.data()), static_cast<uInt>(stored_name.size()));
+  return u32(p + 1) == crc ? std::string(field.substr(5)) : std::string();
+}
+
+// The names an entry is found by, in CP932: *name, and *other_name (empty when none). A name
+// flagged as UTF-8 is converted. Unflagged bytes are the writer's own code page: CP932 for archives
+// made on Japanese Windows, UTF-8 for those made on Linux or macOS (which do not set the flag), so
+// unflagged bytes that are valid UTF-8 with a CP932 form are found by that form as well. An
+// Info-ZIP Unicode Path field gives the UTF-8 form when present.
+void entry_names(std::string_view stored_name, std::string_view extra, uint16_t flags, std::string* name,
+                 std::string* other_name) {
+  if (flags & kFlagUtf8) {
+    *name = adv::os::utf8_to_cp932(stored_name);
+    return;
+  }
+  name->assign(stored_name);
+  std::string utf8 = unicode_path_field(stored_name, extra);
+  if (utf8.empty()) utf8.assign(stored_name);
+  std::string converted;
+  if (adv::os::utf8_to_cp932_exact(utf8, &converted) && converted != *name) {
+    // A name in UTF-8 reads best in its CP932 form (the form logs and scripts use).
+    *other_name = std::move(*name);
+    *name = std::move(converted);
+  }
 }
 
 }  // namespace
@@ -110,40 +255,18 @@ std::shared_ptr<ZipArchive> ZipArchive::open(const std::string& path, std::strin
 }
 
 bool ZipArchive::read_directory(int fd, uint64_t file_size, std::string* error) {
-  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxComment));
-  std::vector<uint8_t> tail(tail_size);
-  size_t at = 0;
-  if (!read_at(fd, file_size - tail_size, tail.data(), tail_size) || !find_end_record(tail, &at)) {
-    *error = "no ZIP end record (truncated or not a ZIP file)";
-    return false;
-  }
-  const uint8_t* end = &tail[at];
-  const uint64_t end_offset = file_size - tail_size + at;
-  const uint16_t disk = u16(end + 4), directory_disk = u16(end + 6);
-  const uint16_t disk_entries = u16(end + 8), total = u16(end + 10);
-  const uint32_t directory_size = u32(end + 12), directory_offset = u32(end + 16);
-  if (disk != 0 || directory_disk != 0 || disk_entries != total) {
-    *error = "multi-part ZIP archives are not supported";
-    return false;
-  }
-  if (total == 0xFFFF || directory_size == 0xFFFFFFFF || directory_offset == 0xFFFFFFFF) {
-    *error = "ZIP64 archives are not supported";
-    return false;
-  }
-  if (static_cast<uint64_t>(directory_offset) + directory_size > end_offset) {
-    *error = "central directory lies past the end of the archive";
-    return false;
-  }
-  directory_offset_ = directory_offset;
-  std::vector<uint8_t> directory(directory_size);
-  if (!read_at(fd, directory_offset, directory.data(), directory.size())) {
+  DirectoryPlace place;
+  if (!find_directory(fd, file_size, &place, error)) return false;
+  directory_offset_ = static_cast<uint32_t>(place.offset);
+  std::vector<uint8_t> directory(static_cast<size_t>(place.size));
+  if (!read_at(fd, place.offset, directory.data(), directory.size())) {
     *error = "cannot read the central directory";
     return false;
   }
   size_t position = 0;
-  for (uint32_t i = 0; i < total; ++i) {
+  for (uint64_t i = 0; i < place.total; ++i) {
     size_t used = 0;
-    if (!add_entry(directory.data() + position, directory.size() - position, directory_offset, &used, error))
+    if (!add_entry(directory.data() + position, directory.size() - position, directory_offset_, &used, error))
       return false;
     position += used;
   }
@@ -163,29 +286,37 @@ bool ZipArchive::add_entry(const uint8_t* record, size_t available, uint32_t dir
     *error = "central directory record " + std::to_string(entries_.size()) + " runs past the directory";
     return false;
   }
+  const std::string_view stored_name(reinterpret_cast<const char*>(record + kDirectoryRecordSize), name_length);
+  const std::string_view extra(reinterpret_cast<const char*>(record + kDirectoryRecordSize + name_length),
+                               extra_length);
   ZipEntry entry;
-  entry.name.assign(reinterpret_cast<const char*>(record + kDirectoryRecordSize), name_length);
-  if (flags & kFlagUtf8) entry.name = adv::os::utf8_to_cp932(entry.name);
+  std::string other_name;
+  entry_names(stored_name, extra, flags, &entry.name, &other_name);
   entry.method = u16(record + 10);
   entry.crc = u32(record + 16);
   entry.compressed_size = u32(record + 20);
   entry.size = u32(record + 24);
   entry.local_header = u32(record + 42);
-  if (static_cast<uint64_t>(entry.local_header) + kLocalHeaderSize + entry.compressed_size > directory_offset) {
-    *error = "entry \"" + entry.name + "\" lies past the end of the archive's data";
+  if (!apply_zip64_fields(extra, &entry)) {
+    *error = "entry \"" + entry.name + "\" has a damaged ZIP64 field or is of 4 GiB or more";
     return false;
   }
-  if (entry.method == 0 && entry.compressed_size != entry.size) {
-    *error = "stored entry \"" + entry.name + "\" has two different sizes";
+  if (static_cast<uint64_t>(entry.local_header) + kLocalHeaderSize + entry.compressed_size > directory_offset) {
+    *error = "entry \"" + entry.name + "\" lies past the end of the archive's data";
     return false;
   }
   // Folders, encrypted entries and other methods are not files the search path can give.
   const bool usable = !entry.name.empty() && entry.name.back() != '/' && !(flags & kFlagEncrypted) &&
                       (entry.method == 0 || entry.method == 8);
-  if (usable) {
-    const std::string key = fold_name(entry.name);
-    if (index_.emplace(key, entries_.size()).second) entries_.push_back(std::move(entry));
+  if (!usable) return true;
+  if (entry.method == 0 && entry.compressed_size != entry.size) {
+    *error = "stored entry \"" + entry.name + "\" has two different sizes";
+    return false;
   }
+  const size_t at = entries_.size();
+  if (!index_.emplace(fold_name(entry.name), at).second) return true;
+  if (!other_name.empty()) index_.emplace(fold_name(other_name), at);
+  entries_.push_back(std::move(entry));
   return true;
 }
 
