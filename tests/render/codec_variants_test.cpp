@@ -4,7 +4,9 @@
 // patterns below.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -76,12 +78,9 @@ std::vector<uint8_t> fixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The largest channel difference; only the alpha counts where the pattern is transparent.
 int worst_channel(uint32_t got, uint32_t want) {
-  if ((want >> 24) == 0) return static_cast<int>(got >> 24);
-  int worst = 0;
-  for (int s = 0; s < 32; s += 8)
-    worst = std::max(worst, std::abs(static_cast<int>((got >> s) & 0xFF) - static_cast<int>((want >> s) & 0xFF)));
-  return worst;
+  return (want >> 24) == 0 ? static_cast<int>(got >> 24) : render_test::channel_diff(got, want);
 }
 
 // The first pixel that differs from the pattern, or "" when all agree. Lossless files must match

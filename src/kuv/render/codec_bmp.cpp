@@ -1,5 +1,6 @@
 // Windows bitmap reader: core and info headers (12 to 124 bytes), 1/4/8/16/24/32 bits, RLE8 and
-// RLE4, bit fields (with alpha: compression 6), bottom-up and top-down rows. Every header field is checked before it is used.
+// RLE4, bit fields (with alpha: compression 6), bottom-up and top-down rows. Every header field is
+// checked before it is used.
 #include <cstring>
 
 #include "kuv/render/codec.h"
