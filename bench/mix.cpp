@@ -2,8 +2,6 @@
 // fades, pauses and pans for 60 seconds of audio, mixed in frames of 1/60 s. The reference is
 // decoding the same Ogg data alone with libvorbisfile: 60 seconds of every one of the 35 sounds.
 // Prints CPU time per second of audio for both and their ratio.
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -20,8 +18,7 @@
 #include "kuv/core/options.h"
 #include "platform/file.h"
 #include "platform/sound.h"
-
-extern char** environ;
+#include "support/wav_files.h"
 
 namespace {
 
@@ -34,39 +31,14 @@ double cpu_seconds() {
   return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
-void put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // A chord of two sines as a 16-bit WAV file.
 void write_wav(const std::string& path, int rate, int channels, double seconds, double hz) {
-  const uint32_t frames = static_cast<uint32_t>(seconds * rate);
-  const uint32_t data = frames * channels * 2;
-  std::vector<uint8_t> b;
-  for (char c : std::string("RIFF")) b.push_back(c);
-  put(b, 36 + data, 4);
-  for (char c : std::string("WAVEfmt ")) b.push_back(c);
-  put(b, 16, 4), put(b, 1, 2), put(b, channels, 2), put(b, rate, 4), put(b, rate * channels * 2, 4);
-  put(b, channels * 2, 2), put(b, 16, 2);
-  for (char c : std::string("data")) b.push_back(c);
-  put(b, data, 4);
-  for (uint32_t i = 0; i < frames; ++i) {
-    const double t = static_cast<double>(i) / rate;
-    const double v = 0.3 * std::sin(2 * M_PI * hz * t) + 0.2 * std::sin(2 * M_PI * hz * 1.5 * t);
-    for (int c = 0; c < channels; ++c) put(b, static_cast<uint32_t>(static_cast<int16_t>(v * 32767)), 2);
-  }
+  const auto frames = static_cast<size_t>(seconds * rate);
+  auto values = advtest::SineSamples(hz, 0.3, rate, channels, frames);
+  const auto fifth = advtest::SineSamples(hz * 1.5, 0.2, rate, channels, frames);
+  for (size_t i = 0; i < values.size(); ++i) values[i] += fifth[i];
+  const auto b = advtest::PcmWavBytes(rate, channels, 16, values);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-bool encode_ogg(const std::string& wav, const std::string& ogg) {
-  std::vector<std::string> args = {"oggenc", "-Q", "-q", "4", "-o", ogg, wav};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int status = 0;
-  return posix_spawn(&pid, "/usr/bin/oggenc", nullptr, nullptr, argv.data(), environ) == 0 &&
-         waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct Source {
@@ -106,7 +78,7 @@ int main() {
   for (const Source& s : files) {
     const std::string wav = folder + "/" + s.name + ".wav";
     write_wav(wav, s.rate, s.channels, s.seconds, s.hz);
-    if (!encode_ogg(wav, folder + "/" + s.name + ".ogg")) {
+    if (!advtest::EncodeOgg(wav, folder + "/" + s.name + ".ogg")) {
       std::fprintf(stderr, "bench_mix: oggenc failed\n");
       return 1;
     }

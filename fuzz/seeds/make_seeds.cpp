@@ -23,6 +23,7 @@
 #include "startup/pe_builder.h"
 #include "support/graphics_files.h"
 #include "support/jpeg_files.h"
+#include "support/wav_files.h"
 #include "save/save_files.h"
 #include "snapshot_machine.h"
 #include "util/bytes.h"
@@ -382,30 +383,37 @@ void ImageSeeds() {
 
 // ---- sound -------------------------------------------------------------------------------
 
-Bytes Wav(int channels, int bits, int rate, int frames) {
-  const int block = channels * bits / 8;
-  adv::ByteWriter out;
-  out.bytes("RIFF", 4);
-  out.u32(static_cast<uint32_t>(36 + frames * block));
-  out.bytes("WAVEfmt ", 8);
-  out.u32(16);
-  out.u16(1);
-  out.u16(static_cast<uint16_t>(channels));
-  out.u32(static_cast<uint32_t>(rate));
-  out.u32(static_cast<uint32_t>(rate * block));
-  out.u16(static_cast<uint16_t>(block));
-  out.u16(static_cast<uint16_t>(bits));
-  out.bytes("data", 4);
-  out.u32(static_cast<uint32_t>(frames * block));
-  for (int i = 0; i < frames * block; ++i) out.u8(static_cast<uint8_t>(i * 37));
-  return out.buffer();
+advtest::WavFile Wav(int channels, int bits, int rate, int frames, uint16_t format = 1) {
+  advtest::WavFile f;
+  f.format = format, f.channels = channels, f.bits = bits, f.rate = rate;
+  for (int i = 0; i < frames * channels * bits / 8; ++i) f.data.push_back(static_cast<uint8_t>(i * 37));
+  return f;
 }
 
 void WavSeeds() {
-  Put("sound_wav", "mono8", Wav(1, 8, 8000, 40));
-  Put("sound_wav", "stereo16", Wav(2, 16, 44100, 30));
-  Put("sound_wav", "mono24", Wav(1, 24, 48000, 20));
-  Put("sound_wav", "stereo32", Wav(2, 32, 22050, 10));
+  Put("sound_wav", "mono8", advtest::WavBytes(Wav(1, 8, 8000, 40)));
+  Put("sound_wav", "stereo16", advtest::WavBytes(Wav(2, 16, 44100, 30)));
+  Put("sound_wav", "mono24", advtest::WavBytes(Wav(1, 24, 48000, 20)));
+  Put("sound_wav", "stereo32", advtest::WavBytes(Wav(2, 32, 22050, 10)));
+  Put("sound_wav", "float32", advtest::WavBytes(Wav(2, 32, 44100, 10, 3)));
+  Put("sound_wav", "float64", advtest::WavBytes(Wav(1, 64, 96000, 10, 3)));
+  Put("sound_wav", "alaw", advtest::WavBytes(Wav(1, 8, 8000, 20, 6)));
+  Put("sound_wav", "mulaw", advtest::WavBytes(Wav(2, 8, 8000, 20, 7)));
+  advtest::WavFile surround = Wav(6, 24, 48000, 10, 0xFFFE);
+  surround.channel_mask = 0x3F, surround.valid_bits = 20;
+  surround.before_fmt = {{"JUNK", std::vector<uint8_t>(28)}};
+  surround.after_data = {{"LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 3, 0, 0, 0, 'a', 'b', 0}}};
+  Put("sound_wav", "surround24", advtest::WavBytes(surround));
+  advtest::WavFile streamed = Wav(2, 16, 44100, 10);
+  streamed.riff_size = 0, streamed.data_size = 0;
+  Put("sound_wav", "streamed", advtest::WavBytes(streamed));
+  advtest::WavFile rf64 = Wav(2, 16, 44100, 10);
+  rf64.magic = "RF64", rf64.riff_size = 0xFFFFFFFF, rf64.data_size = 0xFFFFFFFF;
+  adv::ByteWriter ds64;
+  ds64.u32(0), ds64.u32(0), ds64.u32(static_cast<uint32_t>(rf64.data.size())), ds64.u32(0);
+  ds64.u32(10), ds64.u32(0), ds64.u32(0);
+  rf64.before_fmt = {{"ds64", ds64.buffer()}};
+  Put("sound_wav", "rf64", advtest::WavBytes(rf64));
 }
 
 // ---- save files --------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 // 4 bits. It stays valid after the sound ends until KuvSoundRelease; 0 and stale handles are
 // accepted everywhere and do nothing (getters return 0).
 //
-// KuvSoundLoad(path, type, params): decodes an Ogg Vorbis or PCM WAV file found through the
+// KuvSoundLoad(path, type, params): decodes an Ogg Vorbis or WAV file (integer, float, A-law or
+// mu-law samples; more than two channels mixed down to stereo) found through the
 // search path; params is a four-word block {use, p1, p2, p3} kept with the sound (may be null).
 // KuvSoundLoadEx adds a load gain (a factor, e.g. 1.5). KuvSoundLoadSetReserved returns a handle
 // at once and loads the data when the frame ends (the name may lack its extension: ".ogg" and

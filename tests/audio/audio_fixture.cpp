@@ -1,8 +1,5 @@
 #include "audio/audio_fixture.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <fstream>
 
@@ -10,64 +7,18 @@
 #include "kuv/audio/mixer.h"
 #include "kuv/core/options.h"
 #include "platform/file.h"
-
-extern char** environ;
+#include "support/wav_files.h"
 
 namespace audiotest {
-namespace {
-
-void put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void put_sample(std::vector<uint8_t>& b, double v, int bits) {
-  const double full = std::ldexp(1.0, bits - 1) - 1.0;
-  const int64_t s = std::llround(v * full);
-  if (bits == 8) put(b, static_cast<uint32_t>(s + 128), 1);
-  else put(b, static_cast<uint32_t>(s), bits / 8);
-}
-
-}  // namespace
-
 std::vector<uint8_t> wav_bytes(const Tone& t) {
   const size_t frames = static_cast<size_t>(std::llround(t.seconds * t.rate));
-  const int block = t.channels * t.bits / 8;
-  const uint32_t data = static_cast<uint32_t>(frames * block);
-  std::vector<uint8_t> b;
-  for (char c : std::string("RIFF")) b.push_back(c);
-  put(b, 36 + data, 4);
-  for (char c : std::string("WAVEfmt ")) b.push_back(c);
-  put(b, 16, 4);
-  put(b, 1, 2);
-  put(b, t.channels, 2);
-  put(b, t.rate, 4);
-  put(b, t.rate * block, 4);
-  put(b, block, 2);
-  put(b, t.bits, 2);
-  for (char c : std::string("data")) b.push_back(c);
-  put(b, data, 4);
-  for (size_t i = 0; i < frames; ++i) {
-    const double v = t.amplitude * std::sin(2.0 * M_PI * t.hz * static_cast<double>(i) / t.rate);
-    for (int c = 0; c < t.channels; ++c) put_sample(b, v, t.bits);
-  }
-  return b;
+  return advtest::PcmWavBytes(t.rate, t.channels, t.bits,
+                              advtest::SineSamples(t.hz, t.amplitude, t.rate, t.channels, frames));
 }
 
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool make_ogg(const std::string& wav_path, const std::string& ogg_path) {
-  std::vector<std::string> args = {"oggenc", "-Q", "-q", "4", "-o", ogg_path, wav_path};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, "/usr/bin/oggenc", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<float> mix_ms(int ms) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/engine_machine.h"
+#include "support/wav_files.h"
 
 namespace audiotest {
 
@@ -23,8 +24,6 @@ struct Tone {
 
 std::vector<uint8_t> wav_bytes(const Tone& tone);
 void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
-// Encodes a WAV file into an Ogg Vorbis file with oggenc (run directly, no shell).
-bool make_ogg(const std::string& wav_path, const std::string& ogg_path);
 
 // Mixes MS milliseconds (48 frames each) and returns the stereo frames.
 std::vector<float> mix_ms(int ms);

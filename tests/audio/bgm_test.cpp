@@ -170,7 +170,7 @@ TEST_F(Bgm, AReservedLoadTriesTheOggBeforeTheWav) {
   Tone tone;
   tone.rate = 44100;
   put_wav("piece_src.wav", tone);
-  ASSERT_TRUE(make_ogg(path("piece_src.wav"), path("piece.ogg")));
+  ASSERT_TRUE(advtest::EncodeOgg(path("piece_src.wav"), path("piece.ogg")));
   tone.rate = 22050;
   put_wav("piece.wav", tone);
   put_wav("other.wav", tone);

@@ -46,49 +46,68 @@ TEST(WavReader, ReadsEverySupportedSampleLayout) {
 
 // A 16-bit mono file with extra chunks: an odd-sized one (padded) before "fmt ", "LIST" before data.
 TEST(WavReader, SkipsUnknownChunksAndTheirPadding) {
-  Tone tone;
-  tone.seconds = 0.01;
-  auto plain = wav_bytes(tone);
-  std::vector<uint8_t> b(plain.begin(), plain.begin() + 12);
-  const uint8_t odd[] = {'j', 'u', 'n', 'k', 3, 0, 0, 0, 1, 2, 3, 0};
-  b.insert(b.end(), odd, odd + sizeof odd);
-  b.insert(b.end(), plain.begin() + 12, plain.begin() + 36);
-  const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
-  b.insert(b.end(), list, list + sizeof list);
-  b.insert(b.end(), plain.begin() + 36, plain.end());
-  const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-  std::memcpy(&b[4], &riff, 4);
+  advtest::WavFile f;
+  f.data = advtest::PcmSampleBytes(advtest::SineSamples(440, 0.5, 48000, 1, 480), 16);
+  f.before_fmt = {{"junk", {1, 2, 3}}};
+  f.before_data = {{"LIST", {'I', 'N', 'F', 'O'}}};
+  const auto b = advtest::WavBytes(f);
   Pcm pcm;
   std::string error;
   ASSERT_TRUE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error)) << error;
   EXPECT_EQ(pcm.frames(), 480u);
 }
 
-TEST(WavReader, ReadsExtensiblePcmAndRefusesExtensibleFloat) {
-  Tone tone;
-  tone.seconds = 0.01;
-  auto plain = wav_bytes(tone);
-  auto build = [&](uint16_t sub_format) {
-    std::vector<uint8_t> b(plain.begin(), plain.begin() + 20);
-    b[16] = 40;  // fmt size
-    const uint8_t fields[] = {0xFE, 0xFF};
-    b.insert(b.end(), fields, fields + 2);
-    b.insert(b.end(), plain.begin() + 22, plain.begin() + 36);
-    const uint8_t ext[] = {22, 0, 16, 0, 4, 0, 0, 0, static_cast<uint8_t>(sub_format), 0,
-                           0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
-    b.insert(b.end(), ext, ext + sizeof ext);
-    b.insert(b.end(), plain.begin() + 36, plain.end());
-    const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-    std::memcpy(&b[4], &riff, 4);
-    return b;
+// The extensible header: its sub-format, valid bits, channel mask and GUID.
+TEST(WavReader, ReadsExtensibleHeadersOfEverySubFormatAndRefusesBadOnes) {
+  const struct {
+    const char* what;
+    uint16_t sub_format;
+    int bits, valid_bits, channels;
+    uint32_t mask;
+    const char* error;  // nullptr: read
+  } cases[] = {
+      {"16-bit PCM", 1, 16, 16, 1, 0x4, nullptr},
+      {"20 valid bits of 24", 1, 24, 20, 2, 0x3, nullptr},
+      {"32-bit float", 3, 32, 32, 2, 0x3, nullptr},
+      {"64-bit float", 3, 64, 64, 1, 0x4, nullptr},
+      {"A-law", 6, 8, 8, 1, 0, nullptr},
+      {"mu-law", 7, 8, 8, 2, 0, nullptr},
+      {"5.1 with its mask", 1, 16, 16, 6, 0x3F, nullptr},
+      {"5.1 with a mask of two speakers", 1, 16, 16, 6, 0x3, nullptr},
+      {"16-bit float", 3, 16, 16, 1, 0, "unsupported sample size"},
+      {"valid bits 0", 1, 16, 0, 1, 0, "bad valid bits"},
+      {"valid bits above the size", 1, 16, 17, 1, 0, "bad valid bits"},
+      {"ADPCM", 2, 4, 4, 1, 0, "MS ADPCM (format 0x0002) is not supported"},
+      {"nine channels", 1, 16, 16, 9, 0x1FF, "more than 8 channels"},
   };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    advtest::WavFile f;
+    f.format = 0xFFFE, f.sub_format = c.sub_format, f.bits = c.bits, f.channels = c.channels;
+    f.valid_bits = c.valid_bits, f.channel_mask = c.mask;
+    f.data.assign(static_cast<size_t>(480 * c.channels * std::max(c.bits, 8) / 8), 0);
+    const auto b = advtest::WavBytes(f);
+    Pcm pcm;
+    std::string error;
+    const bool read = kuv::audio::decode_wav(b.data(), b.size(), pcm, error);
+    if (c.error) {
+      EXPECT_FALSE(read);
+      EXPECT_EQ(error, c.error);
+    } else {
+      ASSERT_TRUE(read) << error;
+      EXPECT_EQ(pcm.frames(), 480u);
+      EXPECT_EQ(pcm.channels, std::min(c.channels, 2));
+      EXPECT_EQ(pcm.file_channels, c.channels);
+    }
+  }
+  advtest::WavFile f;
+  f.format = 0xFFFE, f.data.assign(960, 0);
+  auto b = advtest::WavBytes(f);
+  b[50] ^= 1;  // the GUID after its first word
   Pcm pcm;
   std::string error;
-  auto pcm_file = build(1);
-  EXPECT_TRUE(kuv::audio::decode_wav(pcm_file.data(), pcm_file.size(), pcm, error)) << error;
-  EXPECT_EQ(pcm.frames(), 480u);
-  auto float_file = build(3);
-  EXPECT_FALSE(kuv::audio::decode_wav(float_file.data(), float_file.size(), pcm, error));
+  EXPECT_FALSE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error));
+  EXPECT_EQ(error, "unknown extensible sub-format");
 }
 
 struct BadCase {
@@ -176,14 +195,14 @@ TEST(WavReader, SizesPastTheEndEndWithTheFile) {
 TEST(WavReader, RefusesTwoFormatChunks) {
   Tone tone;
   tone.seconds = 0.01;
-  auto plain = wav_bytes(tone);
-  std::vector<uint8_t> b(plain.begin(), plain.begin() + 36);
-  b.insert(b.end(), plain.begin() + 12, plain.end());
-  const uint32_t riff = static_cast<uint32_t>(b.size() - 8);
-  std::memcpy(&b[4], &riff, 4);
+  const auto plain = wav_bytes(tone);
+  advtest::WavFile f;
+  f.before_data = {{"fmt ", std::vector<uint8_t>(plain.begin() + 20, plain.begin() + 36)}};
+  const auto b = advtest::WavBytes(f);
   Pcm pcm;
   std::string error;
   EXPECT_FALSE(kuv::audio::decode_wav(b.data(), b.size(), pcm, error));
+  EXPECT_EQ(error, "two fmt chunks");
 }
 
 class SoundFiles : public AudioTest {};
@@ -192,7 +211,7 @@ TEST_F(SoundFiles, DecodesOggVorbisAsEncoded) {
   Tone tone;
   tone.channels = 2, tone.rate = 44100, tone.seconds = 0.25;
   put_wav("tone.wav", tone);
-  ASSERT_TRUE(make_ogg(path("tone.wav"), path("tone.ogg")));
+  ASSERT_TRUE(advtest::EncodeOgg(path("tone.wav"), path("tone.ogg")));
   std::vector<uint8_t> bytes;
   {
     FILE* f = std::fopen(path("tone.ogg").c_str(), "rb");

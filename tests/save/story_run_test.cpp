@@ -12,6 +12,7 @@
 #include "kuv/render/codec.h"
 #include "support/engine_run.h"
 #include "support/graphics_files.h"
+#include "support/wav_files.h"
 
 namespace {
 
@@ -19,19 +20,12 @@ using advasm::imm;
 using advasm::none;
 using advasm::Program;
 
-// A second of a quiet 440 Hz tone, 16-bit mono PCM.
+// A second of a quiet square wave, 16-bit mono PCM.
 void WriteTone(const std::filesystem::path& path) {
-  constexpr uint32_t kRate = 22050, kSamples = kRate;
-  std::vector<uint8_t> out;
-  auto word = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
-  tag("RIFF"), word(36 + kSamples * 2, 4), tag("WAVE");
-  tag("fmt "), word(16, 4), word(1, 2), word(1, 2), word(kRate, 4), word(kRate * 2, 4), word(2, 2), word(16, 2);
-  tag("data"), word(kSamples * 2, 4);
-  for (uint32_t i = 0; i < kSamples; ++i) word(static_cast<uint16_t>(i % 50 < 25 ? 2000 : -2000), 2);
-  advtest::WriteBytes(path, out);
+  constexpr int kRate = 22050;
+  std::vector<double> values(kRate);
+  for (int i = 0; i < kRate; ++i) values[i] = (i % 50 < 25 ? 2000 : -2000) / 32767.0;
+  advtest::WriteBytes(path, advtest::PcmWavBytes(kRate, 1, 16, values));
 }
 
 uint32_t PixelOf(const std::filesystem::path& png, int x, int y) {

@@ -1,8 +1,5 @@
 #include "sound/sound_fixture.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <fstream>
 
@@ -13,15 +10,10 @@
 #include "kuv/core/platform_state.h"
 #include "platform/file.h"
 #include "sound/sound_settings.h"
-
-extern char** environ;
+#include "support/wav_files.h"
 
 namespace soundtest {
 namespace {
-
-void put(std::vector<uint8_t>& b, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 constexpr int kRate = 48000;
 constexpr size_t kFramesPerTick = kRate / 60;
@@ -30,25 +22,7 @@ constexpr size_t kFramesPerTick = kRate / 60;
 
 std::vector<uint8_t> WavBytes(const Tone& t) {
   const size_t frames = static_cast<size_t>(std::llround(t.seconds * kRate));
-  const uint32_t data = static_cast<uint32_t>(frames * 2);
-  std::vector<uint8_t> b;
-  for (char c : std::string("RIFF")) b.push_back(static_cast<uint8_t>(c));
-  put(b, 36 + data, 4);
-  for (char c : std::string("WAVEfmt ")) b.push_back(static_cast<uint8_t>(c));
-  put(b, 16, 4);
-  put(b, 1, 2);
-  put(b, 1, 2);
-  put(b, kRate, 4);
-  put(b, kRate * 2, 4);
-  put(b, 2, 2);
-  put(b, 16, 2);
-  for (char c : std::string("data")) b.push_back(static_cast<uint8_t>(c));
-  put(b, data, 4);
-  for (size_t i = 0; i < frames; ++i) {
-    const double v = t.amplitude * std::sin(2.0 * M_PI * t.hz * static_cast<double>(i) / kRate);
-    put(b, static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 32767.0))), 2);
-  }
-  return b;
+  return advtest::PcmWavBytes(kRate, 1, 16, advtest::SineSamples(t.hz, t.amplitude, kRate, 1, frames));
 }
 
 void SoundTest::SetUp() {
@@ -79,15 +53,7 @@ bool SoundTest::PutOgg(const std::string& name, const Tone& tone) {
   const std::string wav = (folder_.path() / (name + ".source.wav")).string();
   const std::string ogg = (folder_.path() / name).string();
   PutBytes(name + ".source.wav", WavBytes(tone));
-  std::vector<std::string> args = {"oggenc", "-Q", "-q", "4", "-o", ogg, wav};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, "/usr/bin/oggenc", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return advtest::EncodeOgg(wav, ogg);
 }
 
 void SoundTest::Start(const advasm::Program& program, const advasm::Label& park) {

@@ -15,6 +15,7 @@
 #include "script/value_stack.h"
 #include "support/engine_run.h"
 #include "support/graphics_files.h"
+#include "support/wav_files.h"
 
 namespace sweep {
 namespace {
@@ -54,28 +55,12 @@ advasm::Program WaitingScript() {
   return p;
 }
 
-// 0.1 s of a 16-bit mono tone at 48 kHz.
+// 0.1 s of a 16-bit mono square wave at 48 kHz.
 std::vector<uint8_t> WavBytes() {
-  constexpr uint32_t kRate = 48000, kSamples = kRate / 10, kData = kSamples * 2;
-  std::vector<uint8_t> out;
-  auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i))); };
-  auto u16 = [&out](uint16_t v) { out.push_back(static_cast<uint8_t>(v)); out.push_back(static_cast<uint8_t>(v >> 8)); };
-  auto tag = [&out](const char* t) { out.insert(out.end(), t, t + 4); };
-  tag("RIFF");
-  u32(36 + kData);
-  tag("WAVE");
-  tag("fmt ");
-  u32(16);
-  u16(1);
-  u16(1);
-  u32(kRate);
-  u32(kRate * 2);
-  u16(2);
-  u16(16);
-  tag("data");
-  u32(kData);
-  for (uint32_t i = 0; i < kSamples; ++i) u16(static_cast<uint16_t>((i / 50) % 2 ? 4000 : -4000));
-  return out;
+  constexpr int kRate = 48000, kSamples = kRate / 10;
+  std::vector<double> values(kSamples);
+  for (int i = 0; i < kSamples; ++i) values[i] = ((i / 50) % 2 ? 4000 : -4000) / 32767.0;
+  return advtest::PcmWavBytes(kRate, 1, 16, values);
 }
 
 }  // namespace

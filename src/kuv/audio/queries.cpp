@@ -57,7 +57,7 @@ int Mixer::param_of(const Sound* s, int number) const {
     case 5: return s->pan;
     case 6: return s->frequency > 0 ? s->frequency : rate;
     case 7: return rate;
-    case 8: return s->pcm ? s->pcm->channels : 0;
+    case 8: return s->pcm ? std::max(s->pcm->file_channels, s->pcm->channels) : 0;
     case 9: return s->type;
     case 10: case 11: case 12: case 13: return s->params[number - 10];
     case 18: return s->busy() ? 1 : 0;

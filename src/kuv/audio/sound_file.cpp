@@ -37,7 +37,9 @@ int read_file(const char* name, std::vector<uint8_t>& out, std::string& error) {
 }  // namespace
 
 bool decode_sound(const uint8_t* data, size_t size, Pcm& out, std::string& error) {
-  if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0) return decode_wav(data, size, out, error);
+  const bool wav = size >= 4 && (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RF64", 4) == 0 ||
+                                 std::memcmp(data, "RIFX", 4) == 0);
+  if (wav) return decode_wav(data, size, out, error);
   if (size >= 4 && std::memcmp(data, "OggS", 4) == 0) return decode_ogg(data, size, out, error);
   out = Pcm{};
   error = "neither WAV nor Ogg Vorbis";
