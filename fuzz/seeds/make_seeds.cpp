@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "advasm/program.h"
@@ -335,6 +337,22 @@ Bytes Bmp24(int w, int h) {
   return out.buffer();
 }
 
+// The picture files of the decoder tests (written by other tools, and the variants refused), each
+// in the target of its extension.
+void FixturePictureSeeds() {
+  const fs::path fixtures = fs::path(ADV_SOURCE_DIR) / "tests/render/fixtures";
+  const std::pair<const char*, const char*> targets[] = {
+      {".png", "image_png"}, {".jpg", "image_jpeg"}, {".bmp", "image_bmp"}, {".tga", "image_tga"}};
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fixtures)) {
+    for (const auto& [extension, target] : targets) {
+      if (entry.path().extension() != extension) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      Put(target, "fixture_" + entry.path().parent_path().filename().string() + "_" + entry.path().filename().string(), bytes);
+    }
+  }
+}
+
 void ImageSeeds() {
   const std::vector<uint32_t> pic = Picture(5, 4);
   Bytes png, png_rgb, jpeg;
@@ -360,6 +378,7 @@ void ImageSeeds() {
   Put("image_bmp", "rle8", advtest::RleBmpBytes(4, 2, 8, two, {3, 1, 1, 0, 0, 0, 0, 3, 0, 1, 0, 0, 0, 1}));
   Put("image_jpeg", "ycck", advtest::CmykJpegBytes(8, 8, std::vector<uint32_t>(64, 0x20406080u), true, true));
   Put("image_jpeg", "cmyk", advtest::CmykJpegBytes(8, 8, std::vector<uint32_t>(64, 0x20406080u), false, false));
+  FixturePictureSeeds();
 }
 
 // ---- sound -------------------------------------------------------------------------------

@@ -79,11 +79,16 @@ TEST_F(ActionEngine, LoopCounts) {
       Step(ms);        // the cycle's entry starts
       ms += 100;
       Step(ms);        // and ends: the cycle is complete
-      if (!Set(0).active) ended_at = cycle;
-      else if (c.count == -1) EXPECT_EQ(Set(0).cycleDone, 1u);
+      if (!Set(0).active) {
+        ended_at = cycle;
+      } else if (c.count == -1) {
+        EXPECT_EQ(Set(0).cycleDone, 1u);
+      }
     }
     EXPECT_EQ(ended_at, c.cycles_until_end);
-    if (c.count == 0) EXPECT_EQ(Set(0).runTime, -1);  // the count ran past 0 into endless
+    if (c.count == 0) {
+      EXPECT_EQ(Set(0).runTime, -1);  // the count ran past 0 into endless
+    }
   }
 }
 

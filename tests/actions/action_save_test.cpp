@@ -13,7 +13,9 @@ class ActionSave : public ActionTest {
  protected:
   void SetUp() override {
     ActionTest::SetUp();
-    if (!ctx()->saveBuffer.lpSnapshot) ASSERT_EQ(AdvSaveBufferInit(ctx(), 1280, 720), 1);
+    if (!ctx()->saveBuffer.lpSnapshot) {
+      ASSERT_EQ(AdvSaveBufferInit(ctx(), 1280, 720), 1);
+    }
   }
   std::vector<uint8_t> Save() {
     AdvSaveBuffer& s = ctx()->saveBuffer;

@@ -26,7 +26,9 @@ TEST(EndRequest, AScriptThatNeverYieldsEnds) {
     GameRun run = advtest::Frames(c.frames);
     run.input = c.input;
     advtest::GameResult r = game.Run(run);
-    if (!c.hang_in_end_label) EXPECT_GT(r.last->registers[0], 1000000) << c.name;  // it did spin
+    if (!c.hang_in_end_label) {
+      EXPECT_GT(r.last->registers[0], 1000000) << c.name;  // it did spin
+    }
     EXPECT_EQ(advtest::SavedSystemMemory(game.save(), 20), 7) << c.name;  // the end label ran
   }
 }

@@ -13,7 +13,7 @@ struct ZipItem {
   std::string data;
   bool deflate = false;
   bool utf8_flag = false;
-  std::string extra;  // the central directory record's extra fields
+  std::string extra = {};  // the central directory record's extra fields
 };
 
 inline void put16(std::string* out, uint32_t v) {

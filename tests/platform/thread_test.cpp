@@ -57,7 +57,9 @@ void step(void*) {
   g->in_callback = 1;
   g->main_is_work_thread = KuvIsWorkThreadId() == 1;
   std::this_thread::sleep_for(std::chrono::microseconds(200));
-  if (++g->frames == 1) EXPECT_EQ(KuvAttachWorkProcess(work_job, nullptr), 1);
+  if (++g->frames == 1) {
+    EXPECT_EQ(KuvAttachWorkProcess(work_job, nullptr), 1);
+  }
   // Let the job make progress, then end the run while it still loops.
   if (g->frames > 5 && g->job_steps > 20) {
     g->ended_while_job_ran = g->job_running.load();

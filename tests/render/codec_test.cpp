@@ -275,6 +275,29 @@ TEST(Decoders, PngWithMoreRowsThanDataFails) {
   EXPECT_TRUE(image.pixels.empty());
 }
 
+// A JPEG whose frame header claims 4096 rows of 4096 pixels (64 MiB of pixels) but whose data
+// holds 16: the decode fails at the end of the data, and the buffer has grown only with the
+// rows decoded (the release build's peak memory shows it; a buffer of the claimed size was filled
+// whole before).
+TEST(Decoders, JpegWithMoreRowsThanDataFailsBeforeItsWholeBuffer) {
+  std::vector<uint32_t> noise(4096 * 16);
+  uint32_t seed = 1;
+  for (uint32_t& p : noise) p = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+  Bytes file;
+  ASSERT_TRUE(kuv::render::encode_jpeg(noise.data(), 4096, 16, 100, file));
+  size_t sof = 2;
+  while (sof + 9 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, file.size());
+  file[sof + 5] = 0x10, file[sof + 6] = 0x00;  // the height
+  const long before = peak_kilobytes();
+  Image image;
+  std::string error;
+  EXPECT_FALSE(kuv::render::decode_image(file.data(), file.size(), false, image, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(image.pixels.empty());
+  EXPECT_LT(peak_kilobytes() - before, 32 * 1024);
+}
+
 // Any byte of a small file changed: the decoder refuses or decodes, inside its buffers (the
 // sanitizer build checks the inside).
 TEST(Decoders, ChangedBytesNeverLeaveTheBuffers) {
@@ -284,12 +307,7 @@ TEST(Decoders, ChangedBytesNeverLeaveTheBuffers) {
       for (uint8_t v : {uint8_t{0}, uint8_t{0xFF}, static_cast<uint8_t>(f.file[i] ^ 0x80), static_cast<uint8_t>(f.file[i] + 1)}) {
         Bytes file = f.file;
         file[i] = v;
-        Image image;
-        std::string error;
-        if (kuv::render::decode_image(file.data(), file.size(), false, image, error))
-          EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height);
-        else
-          EXPECT_TRUE(image.pixels.empty());
+        expect_whole_or_refused(file);
       }
     }
   }

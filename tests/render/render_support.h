@@ -2,6 +2,7 @@
 // of exact pixels.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "kuv/core/hooks.h"
 #include "kuv/core/options.h"
 #include "kuv/files/files.h"
+#include "kuv/render/codec.h"
 #include "kuv/render/store.h"
 #include "platform/all.h"
 
@@ -65,6 +67,23 @@ inline void write_file(const std::filesystem::path& p, const std::vector<uint8_t
   ASSERT_NE(f, nullptr);
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+}
+
+// The process's peak resident memory so far.
+inline long peak_kilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A damaged picture file is refused with no pixels, or decodes to a whole picture.
+inline void expect_whole_or_refused(const std::vector<uint8_t>& file) {
+  kuv::render::Image image;
+  std::string error;
+  if (kuv::render::decode_image(file.data(), file.size(), false, image, error))
+    EXPECT_EQ(image.pixels.size(), static_cast<size_t>(image.width) * image.height);
+  else
+    EXPECT_TRUE(image.pixels.empty());
 }
 
 inline int channel_diff(uint32_t a, uint32_t b) {

@@ -25,7 +25,9 @@ TEST_P(SpriteSizes, ASpriteLargerThanAnyPictureIsRefusedWithALine) {
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(sprite != 0, c.made);
   EXPECT_EQ(said.find("refused") != std::string::npos, !c.made) << said;
-  if (c.made) EXPECT_EQ(KuvSpriteGetWidth(sprite), c.width);
+  if (c.made) {
+    EXPECT_EQ(KuvSpriteGetWidth(sprite), c.width);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SpriteSizes,

@@ -109,7 +109,9 @@ TEST_P(EdgeValues, RunSaveAndLoadWithoutAReport) {
   });
   ASSERT_GT(frames, 0);
   EXPECT_TRUE(restored);
-  if (edge.x) EXPECT_EQ(x, edge.x);
+  if (edge.x) {
+    EXPECT_EQ(x, edge.x);
+  }
 }
 
 std::string CaseName(const testing::TestParamInfo<EdgeCase>& info) {

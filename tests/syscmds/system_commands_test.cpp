@@ -39,7 +39,9 @@ TEST_F(SystemCommandTest, EveryButtonAndSystemCommandHasItsHandler) {
   for (size_t i = 0; i < kAdvCommandCount; ++i) {
     const AdvCommandInfo& info = kAdvCommandTable[i];
     const uint32_t group = AdvCommandGroup(info.code);
-    if (group == 0x08 || group == 0x09) EXPECT_NE(AdvCommandFind(info.code), nullptr) << info.name;
+    if (group == 0x08 || group == 0x09) {
+      EXPECT_NE(AdvCommandFind(info.code), nullptr) << info.name;
+    }
   }
 }
 

@@ -234,7 +234,9 @@ TEST_F(Favourites, EveryRecordTakenInWritesBackTheSame) {
       ASSERT_EQ(AdvFavAdd(1, c.name, c.voice, c.text), 1);
     }
     const AdvFavoriteRecord taken = store().records[0];
-    if (c.name) EXPECT_STREQ(taken.name, std::string(c.name).substr(0, std::string(c.name).find("\",\"")).c_str());
+    if (c.name) {
+      EXPECT_STREQ(taken.name, std::string(c.name).substr(0, std::string(c.name).find("\",\"")).c_str());
+    }
     RunAt(save);
     RunAt(load);
     ASSERT_EQ(reg(1), 1);

@@ -24,7 +24,14 @@ bool decode_image(const uint8_t* data, size_t size, bool header_only, Image& out
     case ImageKind::Jpeg: ok = decode_jpeg(data, size, header_only, out, error); break;
     case ImageKind::Bmp: ok = decode_bmp(data, size, header_only, out, error); break;
     case ImageKind::Tga: ok = decode_tga(data, size, header_only, out, error); break;
-    case ImageKind::Unknown: error = "unknown image format"; break;
+    case ImageKind::Unknown: {
+      // A TGA has no signature: say why the file is no TGA either, for a file meant as one.
+      std::string why_not_tga;
+      Image probe;
+      decode_tga(data, size, true, probe, why_not_tga);
+      error = "unknown image format (as a TGA: " + why_not_tga + ")";
+      break;
+    }
   }
   if (!ok) out = Image{};
   return ok;

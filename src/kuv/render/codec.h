@@ -21,6 +21,9 @@ struct Image {
 constexpr int32_t kMaxImageSide = KUV_SPRITE_MAX_SIDE;
 constexpr int32_t kMaxSide = kMaxImageSide;
 constexpr int64_t kMaxImagePixels = KUV_SPRITE_MAX_PIXELS;
+// Pictures up to 64 MiB of pixels get their buffer in one allocation, reserved before the rows
+// are decoded one by one (so the pages of rows never decoded are not touched).
+constexpr size_t kOneAllocationPixels = size_t{1} << 24;
 
 enum class ImageKind { Png, Jpeg, Bmp, Tga, Unknown };
 

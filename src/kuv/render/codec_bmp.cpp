@@ -1,5 +1,6 @@
 // Windows bitmap reader: core and info headers (12 to 124 bytes), 1/4/8/16/24/32 bits, RLE8 and
-// RLE4, bit fields, bottom-up and top-down rows. Every header field is checked before it is used.
+// RLE4, bit fields (with alpha: compression 6), bottom-up and top-down rows. Every header field is
+// checked before it is used.
 #include <cstring>
 
 #include "kuv/render/codec.h"
@@ -82,6 +83,8 @@ bool read_header(const uint8_t* d, size_t n, BmpHeader& h, std::string& error) {
     h.compression = u32(d + 30);
   }
   if (planes != 1) return fail(error, "planes not 1");
+  if (h.compression == 4 || h.compression == 5)
+    return fail(error, "unsupported compression (JPEG or PNG data inside a bitmap)");
   switch (h.bits) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return fail(error, "unsupported bit depth");
@@ -90,15 +93,19 @@ bool read_header(const uint8_t* d, size_t n, BmpHeader& h, std::string& error) {
     case 0: break;
     case 1: if (h.bits != 8 || h.top_down) return fail(error, "bad RLE8 header"); break;
     case 2: if (h.bits != 4 || h.top_down) return fail(error, "bad RLE4 header"); break;
-    case 3: if (h.bits != 16 && h.bits != 32) return fail(error, "bit fields need 16 or 32 bits"); break;
+    case 3:
+    case 6: if (h.bits != 16 && h.bits != 32) return fail(error, "bit fields need 16 or 32 bits"); break;
     default: return fail(error, "unsupported compression");
   }
   uint32_t header_end = 14 + h.header_size;
-  if (h.compression == 3) {
-    uint32_t need = h.header_size == 40 ? 12 : 0;
+  if (h.compression == 3 || h.compression == 6) {
+    // Red, green, blue (and alpha for compression 6, or in a header of 56 bytes or more) masks
+    // follow the first 40 bytes of the header, inside it or after it.
+    const uint32_t count = h.compression == 6 || h.header_size >= 56 ? 4 : 3;
+    const uint32_t in_header = (h.header_size - 40) / 4;
+    const uint32_t need = count > in_header ? 4 * (count - in_header) : 0;
     if (header_end + need > n) return fail(error, "truncated bit fields");
-    for (int i = 0; i < 3; ++i) h.masks[i] = u32(d + 54 + 4 * i);
-    if (h.header_size >= 56) h.masks[3] = u32(d + 66);
+    for (uint32_t i = 0; i < count; ++i) h.masks[i] = u32(d + 54 + 4 * i);
     header_end += need;
     for (int i = 0; i < 4; ++i)
       for (int j = i + 1; j < 4; ++j)

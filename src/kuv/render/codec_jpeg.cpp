@@ -42,6 +42,12 @@ void cmyk_row_to_rgb(uint32_t* row, JDIMENSION width, bool inverted) {
   }
 }
 
+// How many pixels one byte of the file may give. A Huffman-coded 8x8 block takes a few bits at
+// least: 1024. Arithmetic coding has no such floor: a flat picture takes some 200 bytes whatever
+// its size (2048 x 2048 in 215 bytes, 20,000 pixels a byte); 65536 a byte lets flat pictures of
+// screen size through and still keeps a file of a few hundred bytes from claiming the limit.
+int64_t pixels_per_byte_at_most(const jpeg_decompress_struct& info) { return info.arith_code ? 65536 : 1024; }
+
 }  // namespace
 
 bool decode_jpeg(const uint8_t* data, size_t size, bool header_only, Image& out, std::string& error) {
@@ -59,8 +65,7 @@ bool decode_jpeg(const uint8_t* data, size_t size, bool header_only, Image& out,
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
-  // An 8x8 block can shrink to a few bits: allow 1024 pixels per byte of data.
-  if (!image_size_ok(info.image_width, info.image_height, size, 1024, error)) {
+  if (!image_size_ok(info.image_width, info.image_height, size, pixels_per_byte_at_most(info), error)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -73,9 +78,13 @@ bool decode_jpeg(const uint8_t* data, size_t size, bool header_only, Image& out,
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&info);
-  pixels.assign(size_t{info.output_width} * info.output_height, 0);
+  // The buffer grows row by row within one reservation, so a header that claims more rows than
+  // the data holds fails (at the end of the data) before its whole size is used.
+  const size_t width = info.output_width, all = width * info.output_height;
+  if (all <= kOneAllocationPixels) pixels.reserve(all);
   while (info.output_scanline < info.output_height) {
-    uint32_t* line = pixels.data() + size_t{info.output_scanline} * info.output_width;
+    pixels.resize(size_t{info.output_scanline + 1} * width);
+    uint32_t* line = pixels.data() + size_t{info.output_scanline} * width;
     JSAMPROW row = reinterpret_cast<JSAMPROW>(line);
     jpeg_read_scanlines(&info, &row, 1);
     if (cmyk) cmyk_row_to_rgb(line, info.output_width, info.saw_Adobe_marker);

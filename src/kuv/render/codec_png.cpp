@@ -38,10 +38,6 @@ void read_cell_size(const uint8_t* data, size_t size, Image& out) {
 
 namespace {
 
-// Pictures up to 64 MiB of pixels get their buffer in one allocation (reserved, so the pages of
-// rows never decoded are not touched).
-constexpr size_t kOneAllocationPixels = size_t{1} << 24;
-
 struct MemoryReader {
   const uint8_t* data;
   size_t size;
@@ -68,6 +64,9 @@ void ask_for_bgra(png_structp png, png_infop info) {
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  // The high byte of 16-bit samples, as ImageMagick and PIL read them: writers widen 8-bit values
+  // as v * 257 or v << 8, and both give v back (scaling to the nearest value gives v - 1 for the
+  // second).
   if (depth == 16) png_set_strip_16(png);
   if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
   png_set_bgr(png);
@@ -111,6 +110,9 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
     return false;
   }
   MemoryReader reader{data, size, 0};
+  // Objects with destructors live outside the stretch that libpng's errors jump out of: a jump
+  // past a vector made after the setjmp would leak its storage.
+  std::vector<png_bytep> rows;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     out.pixels.clear();
@@ -139,7 +141,7 @@ bool decode_png(const uint8_t* data, size_t size, bool header_only, Image& out, 
   if (png_get_rowbytes(png, info) != size_t{width} * 4) png_error(png, "unexpected row size");
   if (passes > 1) {
     out.pixels.assign(size_t{width} * height, 0);
-    std::vector<png_bytep> rows(height);
+    rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(out.pixels.data() + size_t{y} * width);
     png_read_image(png, rows.data());
   } else {

@@ -52,7 +52,11 @@ bool read_header(const uint8_t* d, size_t n, TgaHeader& h, std::string& error) {
       if ((h.bits == 24 && alpha_bits) || (h.bits <= 16 && alpha_bits > 1) || alpha_bits > 8)
         return fail(error, "bad alpha bits");
       break;
-    case 3: if (h.bits != 8 || alpha_bits) return fail(error, "grey picture not 8 bits"); break;
+    case 3:
+      // 8-bit grey, or 16 bits of grey and alpha (as PIL and GIMP write grey with alpha).
+      if (!((h.bits == 8 && alpha_bits == 0) || (h.bits == 16 && (alpha_bits == 0 || alpha_bits == 8))))
+        return fail(error, "grey picture not 8 bits, nor 16 bits of grey and alpha");
+      break;
   }
   h.map_offset = 18 + h.id_length;
   h.data_offset = h.map_offset + size_t{h.map_length} * ((h.map_bits + 7) / 8);
@@ -60,7 +64,9 @@ bool read_header(const uint8_t* d, size_t n, TgaHeader& h, std::string& error) {
   return true;
 }
 
-uint32_t colour_of(const uint8_t* p, uint32_t bits, bool alpha) {
+// One stored pixel or colour-map entry; grey tells 16 bits are grey and alpha bytes.
+uint32_t colour_of(const uint8_t* p, uint32_t bits, bool alpha, bool grey) {
+  if (grey && bits == 16) return (uint32_t{p[1]} << 24) | p[0] * 0x010101u;
   switch (bits) {
     case 8: return 0xFF000000u | p[0] * 0x010101u;
     case 15:
@@ -83,16 +89,17 @@ bool read_pixels(const uint8_t* d, size_t n, const TgaHeader& h, std::vector<uin
   const bool rle = h.type & 8;
   const bool mapped = (h.type & ~8u) == 1;
   const bool alpha16 = (h.descriptor & 15) == 1;
+  const bool grey = (h.type & ~8u) == 3;
   const size_t map_entry = (h.map_bits + 7) / 8;
   bool bad = false;
   auto pixel = [&](const uint8_t* p) -> uint32_t {
-    if (!mapped) return colour_of(p, h.bits, alpha16);
+    if (!mapped) return colour_of(p, h.bits, alpha16, grey);
     uint32_t index = p[0];
     if (index < h.map_first || index - h.map_first >= h.map_length) {
       bad = true;
       return 0;
     }
-    return colour_of(d + h.map_offset + (index - h.map_first) * map_entry, h.map_bits, h.map_bits == 16);
+    return colour_of(d + h.map_offset + (index - h.map_first) * map_entry, h.map_bits, h.map_bits == 16, false);
   };
   px.assign(count, 0);
   size_t i = h.data_offset, done = 0;
@@ -143,13 +150,12 @@ bool decode_tga(const uint8_t* data, size_t size, bool header_only, Image& out, 
       out.pixels[size_t{y} * h.width + x] = px[size_t{row} * h.width + sx];
     }
   }
-  // A 32-bit picture whose alpha bytes are all zero carries no alpha.
-  if (h.bits == 32) {
-    bool any = false;
-    for (uint32_t p : out.pixels) any |= (p >> 24) != 0;
-    if (!any)
-      for (uint32_t& p : out.pixels) p |= 0xFF000000u;
-  }
+  // A picture whose alpha is zero everywhere carries no alpha: writers leave the alpha bytes or
+  // bits of 32-bit, 16-bit and grey-and-alpha pixels, and of colour-map entries, unset.
+  bool any = false;
+  for (uint32_t p : out.pixels) any |= (p >> 24) != 0;
+  if (!any)
+    for (uint32_t& p : out.pixels) p |= 0xFF000000u;
   return true;
 }
 
