@@ -1,17 +1,17 @@
 // The tips dictionary commands of group 0x12: load the CSV, read cells and marks, search, sort
 // and store the marks in the access file (which lives in the save folder).
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/context.h"
 #include "core/sjis_text.h"
 #include "os/file.h"
-#include "platform/file.h"
 #include "platform/log.h"
 #include "script/command.h"
+#include "script/file_commands.h"
 #include "script/script_paths.h"
 #include "script/value_stack.h"
 #include "text/tips_dictionary.h"
@@ -21,20 +21,6 @@ namespace {
 
 constexpr uint32_t kStringVariableBit = 0x10000000;
 constexpr uint32_t kCsvSizeLimit = 16u << 20;
-
-// The whole entry the platform's file service finds under NAME.
-bool ReadEntry(const char* name, std::string* bytes) {
-  uint32_t info[3] = {};
-  const int fd = KuvFileCreate(name, info);
-  if (fd < 0) return false;
-  bool ok = info[2] <= kCsvSizeLimit;
-  if (ok) {
-    bytes->assign(info[2], '\0');
-    ok = adv::os::read_file(fd, bytes->data(), bytes->size()) == static_cast<int64_t>(bytes->size());
-  }
-  ::close(fd);
-  return ok;
-}
 
 // The access file's marks, when the file is there.
 void ReadMarks(AdvTipsTable& table) {
@@ -61,8 +47,8 @@ int CmdTipsCsvRead(AdvContext* context) {
   const AdvFileName name = args.FileName(false);
   AdvTipsTable& table = AdvTipsTableGet();
   table.accessFile = args.Text().text;
-  std::string bytes;
-  if (!ReadEntry(name.c_str(), &bytes)) {
+  std::vector<char> bytes;
+  if (!AdvReadEntry(name.c_str(), &bytes, kCsvSizeLimit)) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "tips_csv_read error : %s", name.c_str());
     AdvSetResult(context, 0);
     return 1;
