@@ -18,6 +18,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -137,8 +138,14 @@ struct Stream {
   // Opens the best stream of TYPE: false with ERROR when there is none or it cannot be decoded.
   bool open(AVFormatContext* format, AVMediaType type, std::string& error) {
     const AVCodec* decoder = nullptr;
+    const char* kind = av_get_media_type_string(type);
     index = av_find_best_stream(format, type, -1, -1, &decoder, 0);
-    if (index < 0 || !decoder) return error = "no stream to decode", false;
+    if (index == AVERROR_DECODER_NOT_FOUND) {
+      const int any = av_find_best_stream(format, type, -1, -1, nullptr, 0);
+      const char* codec_name = any >= 0 ? avcodec_get_name(format->streams[any]->codecpar->codec_id) : "unknown";
+      return error = std::string("no decoder for the ") + kind + " codec " + codec_name, false;
+    }
+    if (index < 0 || !decoder) return error = std::string("no ") + kind + " stream", false;
     codec = avcodec_alloc_context3(decoder);
     if (!codec) return error = "out of memory", false;
     int rc = avcodec_parameters_to_context(codec, format->streams[index]->codecpar);
@@ -179,6 +186,8 @@ struct Decoder::State {
   int lines[4] = {};
   int scaled_w = 0, scaled_h = 0;
 
+  void set_colours(const AVFrame& f);
+
   ~State() {
     av_packet_free(&packet);
     av_frame_free(&ahead);
@@ -187,6 +196,47 @@ struct Decoder::State {
     av_freep(&planes[0]);
   }
 };
+
+namespace {
+
+// The YUV matrix of picture F as libswscale names it: the one the stream gives, else BT.709 for
+// pictures of HD size and BT.601 for smaller ones (what encoders assume when they say nothing).
+int colour_matrix(const AVFrame& f) {
+  switch (f.colorspace) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    default: return f.height >= 720 || f.width >= 1280 ? SWS_CS_ITU709 : SWS_CS_ITU601;
+  }
+}
+
+bool full_range(const AVFrame& f) {
+  switch (f.format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return f.color_range == AVCOL_RANGE_JPEG;
+  }
+}
+
+}  // namespace
+
+// Tells the scaler the range and matrix of a YUV picture (left to its defaults, full-range
+// pictures from phones and cameras would come out washed out, HD colours slightly off).
+void Decoder::State::set_colours(const AVFrame& f) {
+  const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
+  if (!d || (d->flags & AV_PIX_FMT_FLAG_RGB) || d->nb_components < 3) return;
+  // Setting the same details again changes nothing; a changed range sets the scaler up anew.
+  const int matrix = colour_matrix(f);
+  sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), full_range(f) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                           1 << 16, 1 << 16);
+}
 
 Decoder::Decoder() : s_(std::make_unique<State>()) {}
 Decoder::~Decoder() = default;
@@ -247,6 +297,7 @@ bool Decoder::picture(int w, int h, std::vector<uint32_t>& out) {
   s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) return false;
+  s.set_colours(*f);
   if (s.scaled_w != w || s.scaled_h != h) {
     av_freep(&s.planes[0]);
     s.scaled_w = s.scaled_h = 0;
@@ -264,24 +315,20 @@ bool Decoder::picture(int w, int h, std::vector<uint32_t>& out) {
 
 namespace {
 
-// Converts decoded audio frames to 16-bit stereo at 48 kHz.
+// Converts decoded audio frames to 16-bit stereo at 48 kHz. It is set up from the frames
+// themselves, not from the stream's header, and again whenever they change (a header may say
+// less than the frames carry, and joined streams change rate or channels on the way).
 class Resampler {
  public:
   ~Resampler() { swr_free(&swr_); }
-  bool open(const AVCodecContext* codec) {
-    AVChannelLayout in;
-    if (codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || codec->ch_layout.nb_channels <= 0)
-      av_channel_layout_default(&in, std::max(1, codec->ch_layout.nb_channels));
-    else if (av_channel_layout_copy(&in, &codec->ch_layout) < 0)
-      return false;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    const int rc = swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, kOutputRate, &in, codec->sample_fmt,
-                                       codec->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    return rc >= 0 && codec->sample_rate > 0 && swr_init(swr_) >= 0;
-  }
-  // Converts FRAME (null: what is still buffered) and appends to OUT; false past LIMIT frames.
+  // Converts FRAME (null: what is still buffered) and appends to OUT; false past LIMIT frames or
+  // when FRAME cannot be converted.
   bool convert(const AVFrame* frame, std::vector<int16_t>& out, size_t limit) {
+    if (frame && !same_input(*frame)) {
+      if (swr_ && !convert(nullptr, out, limit)) return false;
+      if (!open(*frame)) return false;
+    }
+    if (!swr_) return true;
     const int in_count = frame ? frame->nb_samples : 0;
     const int room = swr_get_out_samples(swr_, in_count);
     if (room < 0) return false;
@@ -296,8 +343,62 @@ class Resampler {
   }
 
  private:
+  bool same_input(const AVFrame& f) const {
+    return swr_ && f.format == format_ && f.sample_rate == rate_ && f.ch_layout.nb_channels == channels_;
+  }
+
+  bool open(const AVFrame& f) {
+    swr_free(&swr_);
+    format_ = f.format;
+    rate_ = f.sample_rate;
+    channels_ = f.ch_layout.nb_channels;
+    if (rate_ <= 0 || channels_ <= 0 || channels_ > 64) return false;
+    AVChannelLayout in;
+    if (f.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&in, channels_);
+    else if (av_channel_layout_copy(&in, &f.ch_layout) < 0)
+      return false;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    int rc = swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_S16, kOutputRate, &in,
+                                 static_cast<AVSampleFormat>(format_), rate_, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    // Mono goes to both sides at its full level, as the mixer plays a mono sound file.
+    const double both[2] = {1.0, 1.0};
+    if (rc >= 0 && channels_ == 1) rc = swr_set_matrix(swr_, both, 1);
+    if (rc < 0 || swr_init(swr_) < 0) {
+      swr_free(&swr_);
+      return false;
+    }
+    return true;
+  }
+
   SwrContext* swr_ = nullptr;
+  int format_ = -1, rate_ = 0, channels_ = 0;
 };
+
+// The first time of stream INDEX of FORMAT in microseconds, AV_NOPTS_VALUE when unknown.
+int64_t stream_start_us(const AVFormatContext* format, int index) {
+  if (index < 0) return AV_NOPTS_VALUE;
+  const AVStream* stream = format->streams[index];
+  if (stream->start_time == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+  return av_rescale_q(stream->start_time, stream->time_base, AVRational{1, 1000000});
+}
+
+// Lines the track up with the first picture: the part before it is cut, silence is put before
+// a track that begins after it. The pictures' times count from their first one, the track's
+// samples from its start, so the two only agree when they start together.
+void align_to_video(std::vector<int16_t>& samples, int64_t audio_start_us, int64_t video_start_us, size_t limit) {
+  if (audio_start_us == AV_NOPTS_VALUE || video_start_us == AV_NOPTS_VALUE || samples.empty()) return;
+  const int64_t gap_frames = av_rescale(audio_start_us - video_start_us, kOutputRate, 1000000);
+  if (gap_frames < 0) {
+    const size_t cut = std::min(samples.size(), static_cast<size_t>(-gap_frames) * 2);
+    samples.erase(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(cut));
+  } else if (gap_frames > 0) {
+    const size_t room = limit > samples.size() / 2 ? limit - samples.size() / 2 : 0;
+    const size_t pad = std::min(room, static_cast<size_t>(gap_frames));
+    samples.insert(samples.begin(), pad * 2, int16_t{0});
+  }
+}
 
 }  // namespace
 
@@ -308,20 +409,26 @@ bool decode_movie_audio(const std::string& name, audio::Pcm& out) {
   if (input.open(name, error) <= 0) return false;
   Stream stream;
   if (!stream.open(input.format, AVMEDIA_TYPE_AUDIO, error)) return false;
+  const int video = av_find_best_stream(input.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const int64_t video_start_us = stream_start_us(input.format, video);
   for (unsigned i = 0; i < input.format->nb_streams; ++i)
     if (static_cast<int>(i) != stream.index) input.format->streams[i]->discard = AVDISCARD_ALL;
+  const AVRational base = input.format->streams[stream.index]->time_base;
   Resampler resampler;
-  if (!resampler.open(stream.codec)) return false;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   bool flushed = false, ok = packet && frame;
+  int64_t audio_start_us = AV_NOPTS_VALUE;
   while (ok && receive(input.format, stream, packet, frame, flushed)) {
+    if (audio_start_us == AV_NOPTS_VALUE && frame->best_effort_timestamp != AV_NOPTS_VALUE)
+      audio_start_us = av_rescale_q(frame->best_effort_timestamp, base, AVRational{1, 1000000});
     ok = resampler.convert(frame, out.samples, audio::kMaxFrames);
     av_frame_unref(frame);
   }
-  if (ok) ok = resampler.convert(nullptr, out.samples, audio::kMaxFrames);
+  if (ok) resampler.convert(nullptr, out.samples, audio::kMaxFrames);
   av_packet_free(&packet);
   av_frame_free(&frame);
+  align_to_video(out.samples, audio_start_us, video_start_us, audio::kMaxFrames);
   out.rate = kOutputRate;
   out.channels = 2;
   // A track longer than the mixer takes plays as far as it was decoded.
