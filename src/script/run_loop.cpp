@@ -89,7 +89,8 @@ class EndCheck {
 // The script point names a whole word of the code.
 inline bool Fetchable(uint32_t point, uint32_t size) { return point % 4 == 0 && size >= 4 && point <= size - 4; }
 
-// Tail merging would fold the copies of the dispatch back into one jump (GCC; clang keeps them).
+// Tail merging would fold the copies of the dispatch back into one jump; GCC is told not to
+// (clang has no such attribute).
 #if defined(__GNUC__) && !defined(__clang__)
 #define ADV_KEEP_DISPATCH_COPIES __attribute__((optimize("no-crossjumping", "no-gcse")))
 #else
