@@ -59,11 +59,12 @@ class Walk {
     return Skip(size_t(n));
   }
 
+  // The player name fills up to all its 32 bytes (a full name has no NUL; its length ends it).
   bool ScriptState() {
     return Skip(4096) && WordIn(0, ADV_MEMORY_STACK_DEPTH, "memory-stack depth") && Skip(32768) &&
            Skip(4) && Strings() && Skip(4 + 4 + 8 + 8) &&
            WordIn(0, ADV_VALUE_STACK_SIZE, "value-stack depth") && Skip(256) && Skip(8 + 2048) &&
-           Text(32, "player name") && WordIn(0, 31, "name length") && Skip(4);
+           Skip(ADV_PLAYER_NAME_SIZE) && WordIn(0, ADV_PLAYER_NAME_SIZE, "name length") && Skip(4);
   }
 
   bool Strings() {

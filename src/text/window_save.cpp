@@ -23,8 +23,11 @@
 namespace {
 
 enum { kInfoWords = 92, kInfoBytes = 368, kTransformBytes = ADV_IMAGE_TRANSFORM_BYTES };
-// The file operand written for "no frame" and "no icon": File.dat record 0 is a real picture.
-constexpr int32_t kNoPicture = 0x0FFFFFFF;
+// The file operand of "no frame" and "no icon" is 0, so a picture of File.dat record 0 cannot be
+// kept (as in the layer and button blocks). Blocks written by earlier builds of this runtime used
+// the "no name" operand for it; the reader takes that as none too.
+constexpr int32_t kNoPicture = 0;
+constexpr int32_t kOldNoPicture = 0x0FFFFFFF;
 
 // Appends the pieces one by one; a piece that does not fit is left out and writing goes on.
 class PieceWriter {
@@ -63,7 +66,7 @@ adv::ByteWriter TransformPiece(const AdvImage* image) {
 
 adv::ByteWriter PicturePiece(const AdvImage* image, KuvHandle animation, bool icon) {
   adv::ByteWriter w;
-  if (!image || !image->hSprite) {
+  if (!image || !image->hSprite || image->lFileNo == kNoPicture) {
     w.i32(kNoPicture);
     return w;
   }
@@ -107,7 +110,7 @@ struct SavedWindow {
 
 void ReadPicture(adv::ByteReader& in, SavedPicture& p, bool icon) {
   p.operand = in.i32();
-  p.present = p.operand != kNoPicture;
+  p.present = p.operand != kNoPicture && p.operand != kOldNoPicture;
   if (!p.present) return;
   for (uint32_t& v : p.info) v = in.u32();
   AdvImageTransformRead(in, &p.transform);

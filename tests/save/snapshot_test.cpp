@@ -195,5 +195,36 @@ TEST_F(SnapshotTest, ABacklogCountAboveItsTableIsRefused) {
   EXPECT_EQ(AdvSnapshotRead(ctx()), 0);
 }
 
+// The player name piece: 32 name bytes, the length and the changed flag. A name of all 32 bytes
+// has no NUL and its length is 32; such a snapshot reads back whole.
+TEST_F(SnapshotTest, AFullLengthPlayerNameReadsBack) {
+  StartIdle();
+  AdvSavePointTake(ctx(), 40);
+  std::vector<uint8_t> bytes = Held();
+  const char name[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";  // 32 bytes
+  std::memcpy(bytes.data() + kPlayerName, name, 32);
+  SetWord(bytes, kPlayerName + 32, 32);
+  SetWord(bytes, kPlayerName + 36, 1);
+  AdvScriptReset(ctx());
+  Hold(bytes);
+  ASSERT_EQ(AdvSnapshotRead(ctx()), 1);
+  EXPECT_EQ(std::memcmp(ctx()->playerName.szName, name, 32), 0);
+  EXPECT_EQ(ctx()->playerName.lNameLength, 32);
+  EXPECT_EQ(ctx()->playerName.bChanged, 1);
+
+  // Written again, the piece has those bytes at its offset.
+  AdvSavePointTake(ctx(), 40);
+  const std::vector<uint8_t> again = Held();
+  EXPECT_EQ(std::memcmp(again.data() + kPlayerName, name, 32), 0);
+  EXPECT_EQ(WordAt(again, kPlayerName + 32), 32u);
+  EXPECT_EQ(WordAt(again, kPlayerName + 36), 1u);
+
+  // A length beyond the field is not a name this system writes.
+  SetWord(bytes, kPlayerName + 32, 33);
+  AdvScriptReset(ctx());
+  Hold(bytes);
+  EXPECT_EQ(AdvSnapshotRead(ctx()), 0);
+}
+
 }  // namespace
 }  // namespace save_test

@@ -148,10 +148,12 @@ TEST_F(MessageTest, TheSaveBlockComesBackAndSkipsWhatDoesNotFit) {
   // text, voice and the read colours.
   EXPECT_EQ(position, 4u + 4 + 4 + 36 + 4132 + 148 * 2 + 4 * 4 + 260 + 4096 + 32 + 12);
 
-  // No frame is the "none" operand, not 0 (File.dat record 0 is a picture).
-  int32_t frame = 0;
-  std::memcpy(&frame, buffer.data() + 4476, 4);
-  EXPECT_EQ(frame, 0x0FFFFFFF);
+  // No frame and no icons are each a lone 0 file operand, as the block's readers take them.
+  for (size_t at : {4476u, 4480u, 4484u, 4488u}) {
+    int32_t operand = -1;
+    std::memcpy(&operand, buffer.data() + at, 4);
+    EXPECT_EQ(operand, 0) << "at " << at;
+  }
 
   AdvTextWindowRelease(ctx());
   uint32_t read = 0;
@@ -176,6 +178,71 @@ TEST_F(MessageTest, TheSaveBlockComesBackAndSkipsWhatDoesNotFit) {
   AdvTextWindowSave(ctx(), buffer.data(), 2, &small);
   EXPECT_EQ(small, 0u);
   EXPECT_TRUE(machine_->log().has("save buffer over"));
+}
+
+// A block laid out by hand at the format's offsets: no frame and no icons are 0 operands.
+TEST_F(MessageTest, AHandBuiltSaveBlockWithoutPicturesLoads) {
+  Program p;
+  p.end();
+  Start(p);
+  std::vector<uint8_t> block(8892);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(block.data() + at, &v, 4); };
+  auto text = [&](size_t at, const char* s) { std::memcpy(block.data() + at, s, std::strlen(s)); };
+  struct Field {
+    size_t at;
+    uint32_t value;
+  };
+  const Field fields[] = {
+      {0, 1},       // initialised
+      {4, 0},       // mode
+      {8, 0},       // icon mode
+      {12, 24},     // font size
+      {28, 600},    // width
+      {32, 100},    // height
+      {44, 0xFFFFFFFF},  // no button group
+      {4476, 0},    // no frame
+      {4480, 0},    // no icons
+      {4484, 0},
+      {4488, 0},
+      {8880, 1},    // read colours on
+      {8884, 0x112233},
+      {8888, 0x445566},
+  };
+  for (const Field& f : fields) put(f.at, f.value);
+  text(4492, "Ann");  // name, 260 bytes
+  text(4752, "hi");   // text, 4096 bytes
+  text(8848, "VO01"); // voice, 32 bytes
+
+  uint32_t read = 0;
+  ASSERT_EQ(AdvTextWindowLoad(ctx(), block.data(), static_cast<uint32_t>(block.size()), &read), 1);
+  EXPECT_EQ(read, block.size());
+  EXPECT_EQ(window().lWidth, 600);
+  EXPECT_EQ(window().lpFrame, nullptr);
+  for (const AdvTextIcon& icon : window().icons) EXPECT_EQ(icon.lpImage, nullptr);
+  EXPECT_STREQ(window().szName, "Ann");
+  EXPECT_STREQ(window().szText, "hi");
+  EXPECT_STREQ(window().szVoice, "VO01");
+  EXPECT_EQ(AdvTextWindowSettingsGet().dwReadEdgeColour, 0x445566u);
+
+  // Written back, the block has the same bytes at those offsets.
+  std::vector<uint8_t> again(20000);
+  uint32_t written = 0;
+  AdvTextWindowSave(ctx(), again.data(), static_cast<uint32_t>(again.size()), &written);
+  ASSERT_EQ(written, block.size());
+  for (const Field& f : fields) {
+    uint32_t v = 0;
+    std::memcpy(&v, again.data() + f.at, 4);
+    EXPECT_EQ(v, f.value) << "at " << f.at;
+  }
+  EXPECT_EQ(std::memcmp(again.data() + 4492, block.data() + 4492, 260 + 4096 + 32), 0);
+
+  // Blocks of earlier builds wrote the "no name" operand for no picture: still none.
+  for (size_t at : {4476u, 4480u, 4484u, 4488u}) put(at, 0x0FFFFFFF);
+  read = 0;
+  ASSERT_EQ(AdvTextWindowLoad(ctx(), block.data(), static_cast<uint32_t>(block.size()), &read), 1);
+  EXPECT_EQ(read, block.size());
+  EXPECT_EQ(window().lpFrame, nullptr);
+  EXPECT_STREQ(window().szVoice, "VO01");
 }
 
 }  // namespace
