@@ -89,9 +89,16 @@ class EndCheck {
 // The script point names a whole word of the code.
 inline bool Fetchable(uint32_t point, uint32_t size) { return point % 4 == 0 && size >= 4 && point <= size - 4; }
 
-// Tail merging would fold the copies of the dispatch back into one jump.
+// Tail merging would fold the copies of the dispatch back into one jump; GCC is told not to
+// (clang has no such attribute).
+#if defined(__GNUC__) && !defined(__clang__)
+#define ADV_KEEP_DISPATCH_COPIES __attribute__((optimize("no-crossjumping", "no-gcse")))
+#else
+#define ADV_KEEP_DISPATCH_COPIES
+#endif
+
 template <bool kWork>
-__attribute__((optimize("no-crossjumping", "no-gcse"))) int Run(AdvContext* const c, const AdvDecodedCode& code) {
+ADV_KEEP_DISPATCH_COPIES int Run(AdvContext* const c, const AdvDecodedCode& code) {
   AdvVmState& vm = c->vm;
   const AdvDecodedOp* const base = code.ops.data();
   const uint8_t* const words = code.code;
