@@ -3,11 +3,14 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
+#include "kuv/text/units.h"
 #include "platform/log.h"
 
 namespace kuv::text {
@@ -36,6 +39,44 @@ FaceSet& set() {
 void close_face(Face& f) {
   if (f.face) FT_Done_Face(f.face);
   f = Face{};
+}
+
+// Picks the character map text is looked up in: Unicode, else Shift-JIS (keyed by CP932 codes),
+// else MS-Symbol, else the first the face has. False when the face has none.
+bool choose_charmap(FT_Face ft) {
+  if (ft->charmap && ft->charmap->encoding == FT_ENCODING_UNICODE) return true;
+  for (FT_Encoding e : {FT_ENCODING_UNICODE, FT_ENCODING_SJIS, FT_ENCODING_MS_SYMBOL})
+    if (FT_Select_Charmap(ft, e) == 0) return true;
+  if (ft->num_charmaps > 0) return FT_Set_Charmap(ft, ft->charmaps[0]) == 0;
+  return ft->charmap != nullptr;
+}
+
+uint32_t be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// An sfnt's table directory (of face 0 for a collection) and every table it names lie inside the
+// file; FreeType reads some tables only when a glyph is drawn, so a cut file would open. Files of
+// other kinds (BDF, PCF, Type 1) are left to FreeType's own checks.
+bool sfnt_tables_inside(const std::vector<uint8_t>& b) {
+  const size_t n = b.size();
+  if (n < 12) return true;
+  size_t face = 0;
+  if (std::memcmp(b.data(), "ttcf", 4) == 0) {
+    if (n < 16 || be32(b.data() + 8) == 0) return false;
+    face = be32(b.data() + 12);
+    if (face > n - 12) return false;
+  }
+  const uint32_t tag = be32(b.data() + face);
+  if (tag != 0x00010000u && tag != 0x4F54544Fu && tag != 0x74727565u) return face == 0;  // 'OTTO', 'true'
+  const size_t tables = (size_t{b[face + 4]} << 8) | b[face + 5];
+  if (tables * 16 > n - face - 12) return false;
+  for (size_t i = 0; i < tables; ++i) {
+    const uint8_t* entry = b.data() + face + 12 + i * 16;
+    const uint64_t offset = be32(entry + 8), length = be32(entry + 12);
+    if (offset > n || length > n - offset) return false;
+  }
+  return true;
 }
 
 // Asks fontconfig for the file of a Japanese face of the given family.
@@ -67,6 +108,7 @@ bool open_default(FcConfig* config, Face& f, const char* family) {
     f.face = nullptr;
     return false;
   }
+  choose_charmap(f.face);
   f.file = file;
   f.id = set().next_id++;
   return true;
@@ -86,52 +128,142 @@ Face* face_of(FT_Face ft) {
   return nullptr;
 }
 
-void set_size(FT_Face ft, int size) {
+// The strike a bitmap-only face draws a size with: the largest not above it, else the smallest.
+int strike_for(FT_Face ft, int size) {
+  int best = 0;
+  for (int i = 0; i < ft->num_fixed_sizes; ++i) {
+    const int ppem = static_cast<int>((ft->available_sizes[i].y_ppem + 32) >> 6);
+    const int have = static_cast<int>((ft->available_sizes[best].y_ppem + 32) >> 6);
+    if ((ppem <= size && (ppem > have || have > size)) || (have > size && ppem < have)) best = i;
+  }
+  return best;
+}
+
+// Sets the size on the face; returns the pixel size the face draws at (the strike's for a
+// bitmap-only face, whose glyphs are then scaled to the size).
+int set_size(FT_Face ft, int size) {
   Face* f = face_of(ft);
-  if (f && f->size == size) return;
+  if (!FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0) {
+    const int strike = strike_for(ft, size);
+    if (!f || f->size != -1 - strike) FT_Select_Size(ft, strike);
+    if (f) f->size = -1 - strike;
+    return std::max(1, static_cast<int>((ft->available_sizes[strike].y_ppem + 32) >> 6));
+  }
+  if (f && f->size == size) return size;
   FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(size));
   if (f) f->size = size;
+  return size;
 }
 
-// Loads and renders a glyph, with the sans face standing in for characters a face lacks.
-FT_GlyphSlot load_glyph(FT_Face& ft, uint32_t code_point, int size) {
-  FT_UInt index = FT_Get_Char_Index(ft, code_point);
-  if (index == 0 && set().faces[0].face && ft != set().faces[0].face) {
-    FT_UInt fallback = FT_Get_Char_Index(set().faces[0].face, code_point);
-    if (fallback != 0) {
-      ft = set().faces[0].face;
-      index = fallback;
+// The glyph of a CP932 character in a face, through the face's character map.
+FT_UInt glyph_index(FT_Face ft, uint32_t code) {
+  if (!ft->charmap) return 0;
+  switch (ft->charmap->encoding) {
+    case FT_ENCODING_UNICODE: {
+      const uint32_t cp = code_point(code);
+      return cp ? FT_Get_Char_Index(ft, cp) : 0;
     }
+    case FT_ENCODING_MS_SYMBOL:
+      if (code > 0xFF) return 0;
+      if (FT_UInt index = FT_Get_Char_Index(ft, 0xF000u | code)) return index;
+      return FT_Get_Char_Index(ft, code);
+    default:  // Shift-JIS, and maps of other encodings keyed by the byte value
+      return FT_Get_Char_Index(ft, code);
   }
-  set_size(ft, size);
-  if (FT_Load_Glyph(ft, index, FT_LOAD_RENDER | FT_LOAD_NO_BITMAP) != 0) return nullptr;
-  return ft->glyph;
 }
 
-int baseline(FT_Face ft, int size) {
-  const long asc = ft->ascender, desc = ft->descender;
-  if (asc - desc <= 0) return size * 7 / 8;
+// A loaded glyph: the slot and the pixel size it was drawn at.
+struct Loaded {
+  FT_Face face = nullptr;
+  FT_GlyphSlot glyph = nullptr;
+  int drawn_size = 0;
+};
+
+Loaded load_from(FT_Face ft, FT_UInt index, int size, FT_Int32 flags) {
+  const int drawn = set_size(ft, size);
+  if (FT_IS_SCALABLE(ft)) flags |= FT_LOAD_NO_BITMAP;
+  if (FT_HAS_COLOR(ft)) flags |= FT_LOAD_COLOR;
+  if (FT_Load_Glyph(ft, index, flags) != 0) return {};
+  return {ft, ft->glyph, drawn};
+}
+
+// Loads a glyph, with the sans face standing in for a character the face lacks or cannot load.
+Loaded load_glyph(FT_Face ft, uint32_t code, int size, FT_Int32 flags) {
+  FT_Face sans = set().faces[0].face;
+  const FT_UInt index = glyph_index(ft, code);
+  if (index != 0 || !sans || ft == sans) {
+    Loaded got = load_from(ft, index, size, flags);
+    if (got.glyph || !sans || ft == sans) return got;
+  }
+  const FT_UInt fallback = glyph_index(sans, code);
+  if (fallback != 0) return load_from(sans, fallback, size, flags);
+  return index != 0 ? Loaded{} : load_from(ft, 0, size, flags);
+}
+
+// Ascender and descender in font units, when they describe a line of about one em; the hhea
+// values first, then the OS/2 typographic ones. Fonts with huge or empty values get none.
+bool line_metrics(FT_Face ft, long& asc, long& desc) {
+  const long em = ft->units_per_EM;
+  auto fits = [em](long a, long d) { return a > 0 && d <= 0 && (a - d) * 5 >= em * 4 && (a - d) * 2 <= em * 3; };
+  if (em > 0 && fits(ft->ascender, ft->descender)) {
+    asc = ft->ascender, desc = ft->descender;
+    return true;
+  }
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (em > 0 && os2 && fits(os2->sTypoAscender, os2->sTypoDescender)) {
+    asc = os2->sTypoAscender, desc = os2->sTypoDescender;
+    return true;
+  }
+  return false;
+}
+
+// The baseline's row in a cell of size pixels.
+int baseline(FT_Face ft, int size, int drawn_size) {
+  if (!FT_IS_SCALABLE(ft) && ft->size) {
+    // A strike: its own pixel ascender, scaled like its glyphs.
+    const long asc = ft->size->metrics.ascender >> 6;
+    if (asc > 0 && asc <= drawn_size) return static_cast<int>(asc * size / drawn_size);
+    return size * 7 / 8;
+  }
+  long asc = 0, desc = 0;
+  if (!line_metrics(ft, asc, desc)) return size * 7 / 8;
   return static_cast<int>((static_cast<long long>(size) * asc + (asc - desc) / 2) / (asc - desc));
 }
 
-// Places the glyph's bitmap into the cell (clipped to it) and notes where it lies.
-void copy_bitmap(const FT_Bitmap& bitmap, int left, int top, Coverage& out) {
-  const int x0 = std::max(left, 0), x1 = std::min(left + static_cast<int>(bitmap.width), out.width);
-  const int y0 = std::max(top, 0), y1 = std::min(top + static_cast<int>(bitmap.rows), out.height);
+// Makes a glyph bitmap 8-bit coverage: grey as it stands, fewer bits expanded, colour by its alpha.
+bool coverage_bitmap(const FT_Bitmap& src, FT_Bitmap& out) {
+  FT_Bitmap_Init(&out);
+  if (FT_Bitmap_Convert(set().library, &src, &out, 1) != 0) return false;
+  if (out.num_grays > 1 && out.num_grays != 256) {
+    const unsigned top = out.num_grays - 1;
+    for (unsigned y = 0; y < out.rows; ++y) {
+      unsigned char* row = out.buffer + static_cast<long>(y) * out.pitch;
+      for (unsigned x = 0; x < out.width; ++x) row[x] = static_cast<unsigned char>(std::min(255u, row[x] * 255u / top));
+    }
+  }
+  return true;
+}
+
+// Places an 8-bit bitmap into the cell at (left, top), scaled by size / drawn (a strike drawn at
+// another size), clipped to the cell, and notes where it lies.
+void copy_bitmap(const FT_Bitmap& bitmap, int left, int top, int size, int drawn, Coverage& out) {
+  const long w = static_cast<long>(bitmap.width) * size / drawn, h = static_cast<long>(bitmap.rows) * size / drawn;
+  const int x0 = std::max(left, 0), x1 = static_cast<int>(std::min<long>(left + w, out.width));
+  const int y0 = std::max(top, 0), y1 = static_cast<int>(std::min<long>(top + h, out.height));
   if (x0 >= x1 || y0 >= y1 || !bitmap.buffer) return;
   for (int y = y0; y < y1; ++y) {
-    const unsigned char* src = bitmap.buffer + static_cast<long>(y - top) * bitmap.pitch;
+    const long sy = std::min<long>(static_cast<long>(y - top) * drawn / size, bitmap.rows - 1);
+    const unsigned char* src = bitmap.buffer + sy * bitmap.pitch;
     uint8_t* dst = out.alpha.data() + static_cast<size_t>(y) * out.width;
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      std::memcpy(dst + x0, src + (x0 - left), static_cast<size_t>(x1 - x0));
-    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-      for (int x = x0; x < x1; ++x) {
-        const int col = x - left;
-        dst[x] = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
-      }
+    for (int x = x0; x < x1; ++x) {
+      dst[x] = src[std::min<long>(static_cast<long>(x - left) * drawn / size, bitmap.width - 1)];
     }
   }
   out.ink_x0 = x0, out.ink_x1 = x1, out.ink_y0 = y0, out.ink_y1 = y1;
+}
+
+int scaled(long v26_6, int size, int drawn) {
+  return static_cast<int>(((v26_6 + 32) >> 6) * size / drawn);
 }
 
 }  // namespace
@@ -169,8 +301,13 @@ bool faces_load(std::vector<uint8_t> bytes) {
   if (!s.library && !faces_start() && !s.library) return false;
   Face f;
   f.bytes = std::move(bytes);
-  if (f.bytes.empty() ||
+  if (f.bytes.empty() || !sfnt_tables_inside(f.bytes) ||
       FT_New_Memory_Face(s.library, f.bytes.data(), static_cast<FT_Long>(f.bytes.size()), 0, &f.face) != 0) {
+    f.face = nullptr;
+    return false;
+  }
+  if (!choose_charmap(f.face) || !FT_IS_SCALABLE(f.face)) {
+    close_face(f);
     return false;
   }
   f.id = s.next_id++;
@@ -194,40 +331,38 @@ FaceChoice face_for_type(int type) {
   return {static_cast<int>(f - s.faces), f->id};
 }
 
-int face_half_advance(const FaceChoice& face, uint32_t code_point, int size) {
-  if (face.slot == 3) return std::max(1, size / 2);
+int face_half_advance(const FaceChoice& face, uint32_t code, int size) {
+  const int half = std::max(1, size / 2);
+  if (face.slot == 3) return half;
   FT_Face ft = usable(face.slot);
-  if (!ft) return std::max(1, size / 2);
-  FT_UInt index = FT_Get_Char_Index(ft, code_point);
-  if (index == 0 && set().faces[0].face && ft != set().faces[0].face &&
-      FT_Get_Char_Index(set().faces[0].face, code_point) != 0) {
-    ft = set().faces[0].face;
-    index = FT_Get_Char_Index(ft, code_point);
-  }
-  if (index == 0) return std::max(1, size / 2);
-  set_size(ft, size);
-  if (FT_Load_Glyph(ft, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return std::max(1, size / 2);
-  return std::max(1, static_cast<int>((ft->glyph->advance.x + 32) >> 6));
+  if (!ft) return half;
+  const Loaded got = load_glyph(ft, code, size, FT_LOAD_DEFAULT);
+  if (!got.glyph || got.glyph->glyph_index == 0) return half;
+  return std::max(1, scaled(got.glyph->advance.x, size, got.drawn_size));
 }
 
-void face_render(const FaceChoice& face, uint32_t code_point, int size, bool full_width, Coverage& out) {
-  out.width = full_width ? size : face_half_advance(face, code_point, size);
+void face_render(const FaceChoice& face, uint32_t code, int size, bool full_width, Coverage& out) {
+  out.width = full_width ? size : face_half_advance(face, code, size);
   out.height = size;
   out.alpha.assign(static_cast<size_t>(out.width) * out.height, face.slot == 3 ? 255 : 0);
   out.ink_x0 = out.ink_y0 = out.ink_x1 = out.ink_y1 = 0;
   if (face.slot == 3) out.ink_all();
-  if (face.slot == 3 || code_point == 0) return;
+  if (face.slot == 3 || code_point(code) == 0) return;
   FT_Face ft = usable(face.slot);
   if (!ft) return;
-  FT_GlyphSlot glyph = load_glyph(ft, code_point, size);
-  if (!glyph) return;
-  int left = glyph->bitmap_left;
+  const Loaded got = load_glyph(ft, code, size, FT_LOAD_RENDER);
+  if (!got.glyph) return;
+  FT_Bitmap bitmap;
+  if (!coverage_bitmap(got.glyph->bitmap, bitmap)) return;
+  const int drawn = got.drawn_size;
+  int left = static_cast<int>(static_cast<long>(got.glyph->bitmap_left) * size / drawn);
   if (full_width) {
     // Centre a full-width glyph whose own advance differs from the cell.
-    const int advance = static_cast<int>((glyph->advance.x + 32) >> 6);
-    left += (size - advance) / 2;
+    left += (size - scaled(got.glyph->advance.x, size, drawn)) / 2;
   }
-  copy_bitmap(glyph->bitmap, left, baseline(ft, size) - glyph->bitmap_top, out);
+  const int top = baseline(got.face, size, drawn) - static_cast<int>(static_cast<long>(got.glyph->bitmap_top) * size / drawn);
+  copy_bitmap(bitmap, left, top, size, drawn, out);
+  FT_Bitmap_Done(set().library, &bitmap);
 }
 
 std::string face_file(int slot) {

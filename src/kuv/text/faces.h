@@ -39,11 +39,12 @@ bool faces_box();
 
 FaceChoice face_for_type(int type);
 
-// The advance of a half-width character (full-width characters advance by the size).
-int face_half_advance(const FaceChoice& face, uint32_t code_point, int size);
+// The advance of a half-width character (full-width characters advance by the size); code is the
+// character's CP932 code, looked up through the face's Unicode, Shift-JIS or symbol map.
+int face_half_advance(const FaceChoice& face, uint32_t code, int size);
 
-// Renders a character into a cell of its advance (size for full width) by size pixels.
-void face_render(const FaceChoice& face, uint32_t code_point, int size, bool full_width, Coverage& out);
+// Renders a CP932 character into a cell of its advance (size for full width) by size pixels.
+void face_render(const FaceChoice& face, uint32_t code, int size, bool full_width, Coverage& out);
 
 // The file of a default face (for the benchmark's reference timing); empty when none.
 std::string face_file(int slot);

@@ -78,7 +78,7 @@ const Glyph* glyph_for(FontState& s, const Unit& unit, const FaceChoice& face, i
     cell.height = size;
     cell.alpha.assign(static_cast<size_t>(cell.width) * size, 0);
   } else {
-    face_render(face, code_point(unit.code), size, unit.full_width, cell);
+    face_render(face, unit.code, size, unit.full_width, cell);
   }
   Glyph glyph;
   build_glyph(cell, effect, glyph);
