@@ -14,7 +14,7 @@ PACKAGES=(
   # platform library
   libsdl2-dev libpng-dev libjpeg-dev zlib1g-dev libfreetype-dev libfontconfig-dev
   libvorbis-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho python3-fonttools
+  fonts-ipafont-gothic fonts-ipafont-mincho
   # the file chooser of the platform library
   libgtk-3-dev
   # demo assets: voices, music and effects

@@ -3,7 +3,6 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_BITMAP_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -128,31 +127,12 @@ Face* face_of(FT_Face ft) {
   return nullptr;
 }
 
-// The strike a bitmap-only face draws a size with: the largest not above it, else the smallest.
-int strike_for(FT_Face ft, int size) {
-  int best = 0;
-  for (int i = 0; i < ft->num_fixed_sizes; ++i) {
-    const int ppem = static_cast<int>((ft->available_sizes[i].y_ppem + 32) >> 6);
-    const int have = static_cast<int>((ft->available_sizes[best].y_ppem + 32) >> 6);
-    if ((ppem <= size && (ppem > have || have > size)) || (have > size && ppem < have)) best = i;
-  }
-  return best;
-}
-
-// Sets the size on the face; returns the pixel size the face draws at (the strike's for a
-// bitmap-only face, whose glyphs are then scaled to the size).
-int set_size(FT_Face ft, int size) {
+// Sets the pixel size on the face (once per change of size).
+void set_size(FT_Face ft, int size) {
   Face* f = face_of(ft);
-  if (!FT_IS_SCALABLE(ft) && ft->num_fixed_sizes > 0) {
-    const int strike = strike_for(ft, size);
-    if (!f || f->size != -1 - strike) FT_Select_Size(ft, strike);
-    if (f) f->size = -1 - strike;
-    return std::max(1, static_cast<int>((ft->available_sizes[strike].y_ppem + 32) >> 6));
-  }
-  if (f && f->size == size) return size;
+  if (f && f->size == size) return;
   FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(size));
   if (f) f->size = size;
-  return size;
 }
 
 // The glyph of a CP932 character in a face, through the face's character map.
@@ -172,19 +152,16 @@ FT_UInt glyph_index(FT_Face ft, uint32_t code) {
   }
 }
 
-// A loaded glyph: the slot and the pixel size it was drawn at.
+// A loaded glyph and the face it came from.
 struct Loaded {
   FT_Face face = nullptr;
   FT_GlyphSlot glyph = nullptr;
-  int drawn_size = 0;
 };
 
 Loaded load_from(FT_Face ft, FT_UInt index, int size, FT_Int32 flags) {
-  const int drawn = set_size(ft, size);
-  if (FT_IS_SCALABLE(ft)) flags |= FT_LOAD_NO_BITMAP;
-  if (FT_HAS_COLOR(ft)) flags |= FT_LOAD_COLOR;
-  if (FT_Load_Glyph(ft, index, flags) != 0) return {};
-  return {ft, ft->glyph, drawn};
+  set_size(ft, size);
+  if (FT_Load_Glyph(ft, index, flags | FT_LOAD_NO_BITMAP) != 0) return {};
+  return {ft, ft->glyph};
 }
 
 // Loads a glyph, with the sans face standing in for a character the face lacks or cannot load.
@@ -218,53 +195,34 @@ bool line_metrics(FT_Face ft, long& asc, long& desc) {
 }
 
 // The baseline's row in a cell of size pixels.
-int baseline(FT_Face ft, int size, int drawn_size) {
-  if (!FT_IS_SCALABLE(ft) && ft->size) {
-    // A strike: its own pixel ascender, scaled like its glyphs.
-    const long asc = ft->size->metrics.ascender >> 6;
-    if (asc > 0 && asc <= drawn_size) return static_cast<int>(asc * size / drawn_size);
-    return size * 7 / 8;
-  }
+int baseline(FT_Face ft, int size) {
   long asc = 0, desc = 0;
   if (!line_metrics(ft, asc, desc)) return size * 7 / 8;
   return static_cast<int>((static_cast<long long>(size) * asc + (asc - desc) / 2) / (asc - desc));
 }
 
-// Makes a glyph bitmap 8-bit coverage: grey as it stands, fewer bits expanded, colour by its alpha.
-bool coverage_bitmap(const FT_Bitmap& src, FT_Bitmap& out) {
-  FT_Bitmap_Init(&out);
-  if (FT_Bitmap_Convert(set().library, &src, &out, 1) != 0) return false;
-  if (out.num_grays > 1 && out.num_grays != 256) {
-    const unsigned top = out.num_grays - 1;
-    for (unsigned y = 0; y < out.rows; ++y) {
-      unsigned char* row = out.buffer + static_cast<long>(y) * out.pitch;
-      for (unsigned x = 0; x < out.width; ++x) row[x] = static_cast<unsigned char>(std::min(255u, row[x] * 255u / top));
-    }
-  }
-  return true;
-}
-
-// Places an 8-bit bitmap into the cell at (left, top), scaled by size / drawn (a strike drawn at
-// another size), clipped to the cell, and notes where it lies.
-void copy_bitmap(const FT_Bitmap& bitmap, int left, int top, int size, int drawn, Coverage& out) {
-  const long w = static_cast<long>(bitmap.width) * size / drawn, h = static_cast<long>(bitmap.rows) * size / drawn;
-  const int x0 = std::max(left, 0), x1 = static_cast<int>(std::min<long>(left + w, out.width));
-  const int y0 = std::max(top, 0), y1 = static_cast<int>(std::min<long>(top + h, out.height));
+// Places the glyph's bitmap into the cell (clipped to it) and notes where it lies.
+void copy_bitmap(const FT_Bitmap& bitmap, int left, int top, Coverage& out) {
+  const int x0 = std::max(left, 0), x1 = std::min(left + static_cast<int>(bitmap.width), out.width);
+  const int y0 = std::max(top, 0), y1 = std::min(top + static_cast<int>(bitmap.rows), out.height);
   if (x0 >= x1 || y0 >= y1 || !bitmap.buffer) return;
   for (int y = y0; y < y1; ++y) {
-    const long sy = std::min<long>(static_cast<long>(y - top) * drawn / size, bitmap.rows - 1);
-    const unsigned char* src = bitmap.buffer + sy * bitmap.pitch;
+    const unsigned char* src = bitmap.buffer + static_cast<long>(y - top) * bitmap.pitch;
     uint8_t* dst = out.alpha.data() + static_cast<size_t>(y) * out.width;
-    for (int x = x0; x < x1; ++x) {
-      dst[x] = src[std::min<long>(static_cast<long>(x - left) * drawn / size, bitmap.width - 1)];
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      std::memcpy(dst + x0, src + (x0 - left), static_cast<size_t>(x1 - x0));
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+      for (int x = x0; x < x1; ++x) {
+        const int col = x - left;
+        dst[x] = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
+      }
     }
   }
   out.ink_x0 = x0, out.ink_x1 = x1, out.ink_y0 = y0, out.ink_y1 = y1;
 }
 
-int scaled(long v26_6, int size, int drawn) {
-  return static_cast<int>(((v26_6 + 32) >> 6) * size / drawn);
-}
+// A 26.6 length in whole pixels.
+int pixels(long v26_6) { return static_cast<int>((v26_6 + 32) >> 6); }
 
 }  // namespace
 
@@ -338,7 +296,7 @@ int face_half_advance(const FaceChoice& face, uint32_t code, int size) {
   if (!ft) return half;
   const Loaded got = load_glyph(ft, code, size, FT_LOAD_DEFAULT);
   if (!got.glyph || got.glyph->glyph_index == 0) return half;
-  return std::max(1, scaled(got.glyph->advance.x, size, got.drawn_size));
+  return std::max(1, pixels(got.glyph->advance.x));
 }
 
 void face_render(const FaceChoice& face, uint32_t code, int size, bool full_width, Coverage& out) {
@@ -352,17 +310,13 @@ void face_render(const FaceChoice& face, uint32_t code, int size, bool full_widt
   if (!ft) return;
   const Loaded got = load_glyph(ft, code, size, FT_LOAD_RENDER);
   if (!got.glyph) return;
-  FT_Bitmap bitmap;
-  if (!coverage_bitmap(got.glyph->bitmap, bitmap)) return;
-  const int drawn = got.drawn_size;
-  int left = static_cast<int>(static_cast<long>(got.glyph->bitmap_left) * size / drawn);
+  int left = got.glyph->bitmap_left;
   if (full_width) {
     // Centre a full-width glyph whose own advance differs from the cell.
-    left += (size - scaled(got.glyph->advance.x, size, drawn)) / 2;
+    left += (size - pixels(got.glyph->advance.x)) / 2;
   }
-  const int top = baseline(got.face, size, drawn) - static_cast<int>(static_cast<long>(got.glyph->bitmap_top) * size / drawn);
-  copy_bitmap(bitmap, left, top, size, drawn, out);
-  FT_Bitmap_Done(set().library, &bitmap);
+  const int top = baseline(got.face, size) - got.glyph->bitmap_top;
+  copy_bitmap(got.glyph->bitmap, left, top, out);
 }
 
 std::string face_file(int slot) {
