@@ -251,6 +251,20 @@ TEST_F(ArchiveTest, DamagedEntriesAreNotFound) {
   }
 }
 
+// An encrypted stored entry's data is longer than its file by the encryption header: the entry is
+// not offered, and the rest of the archive is read.
+TEST_F(ArchiveTest, AnEncryptedEntryIsLeftOutAndTheRestRead) {
+  ZipLayout layout;
+  std::string bytes = build_zip({{"secret.txt", "xxxxxxxxxxxxxxxxhide"}, {"open.txt", "open"}}, &layout);
+  const size_t record = layout.directory_offset;
+  bytes[record + 8] = 1;                                  // flags: encrypted
+  files_test::set32(&bytes, record + 24, 4);              // its file: 16 bytes shorter than its data
+  game_.file("locked.pac", bytes);
+  ASSERT_EQ(KuvSystemPathSet("locked"), 1) << (log_.empty() ? "" : log_[0]);
+  EXPECT_EQ(open("secret.txt").data, "<none>");
+  EXPECT_EQ(open("open.txt").data, "open");
+}
+
 TEST_F(ArchiveTest, ArchiveReplacedAfterRegistrationIsNotRead) {
   game_.file("r.pac", build_zip({{"a.txt", "aaaa"}}));
   ASSERT_EQ(KuvSystemPathSet("r"), 1);
