@@ -282,6 +282,52 @@ TEST(ExSheet, RefusesBadFiles) {
   EXPECT_FALSE(kuv::text_set_ex_font(nullptr, 0));
 }
 
+// A sheet of 16 cells of 2 x 2 pixels in one TGA form; cell n has the coverage n * 16, given as
+// the grey level or as the alpha, as each form holds it.
+struct SheetForm {
+  const char* name;
+  uint8_t map_type, image_type, bits, descriptor;
+  std::vector<uint8_t> (*pixel)(uint8_t v);
+};
+
+std::vector<uint8_t> SheetFile(const SheetForm& form) {
+  std::vector<uint8_t> file = {0, form.map_type, form.image_type, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 0, 2, 0,
+                               form.bits, form.descriptor};
+  if (form.map_type) {  // a 256-entry grey map of 24-bit entries
+    file[5] = 0, file[6] = 1, file[7] = 24;
+    for (int i = 0; i < 256; ++i) file.insert(file.end(), 3, static_cast<uint8_t>(i));
+  }
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const std::vector<uint8_t> px = form.pixel(static_cast<uint8_t>((x / 2) * 16));
+      file.insert(file.end(), px.begin(), px.end());
+    }
+  return file;
+}
+
+TEST(ExSheet, EveryTgaFormGivesTheSameCoverage) {
+  const SheetForm forms[] = {
+      {"grey", 0, 3, 8, 0x20, [](uint8_t v) { return std::vector<uint8_t>{v}; }},
+      {"true colour 24", 0, 2, 24, 0x20, [](uint8_t v) { return std::vector<uint8_t>{v, v, v}; }},
+      {"true colour 32, opaque", 0, 2, 32, 0x28, [](uint8_t v) { return std::vector<uint8_t>{v, v, v, 255}; }},
+      {"true colour 32, alpha unset", 0, 2, 32, 0x20, [](uint8_t v) { return std::vector<uint8_t>{v, v, v, 0}; }},
+      {"true colour 32, coverage in alpha", 0, 2, 32, 0x28,
+       [](uint8_t v) { return std::vector<uint8_t>{255, 255, 255, v}; }},
+      {"colour-mapped", 1, 1, 8, 0x20, [](uint8_t v) { return std::vector<uint8_t>{v}; }},
+      {"grey and alpha", 0, 3, 16, 0x28, [](uint8_t v) { return std::vector<uint8_t>{255, v}; }},
+  };
+  for (const SheetForm& form : forms) {
+    const std::vector<uint8_t> file = SheetFile(form);
+    kuv::text::ExSheet sheet;
+    ASSERT_TRUE(kuv::text::decode_tga_coverage(file.data(), file.size(), sheet)) << form.name;
+    ASSERT_EQ(sheet.cells(), 16) << form.name;
+    for (int x = 0; x < 32; ++x) {
+      EXPECT_EQ(sheet.alpha[x], (x / 2) * 16) << form.name << " x " << x;
+      EXPECT_EQ(sheet.alpha[32 + x], (x / 2) * 16) << form.name << " x " << x;
+    }
+  }
+}
+
 class RealFace : public ::testing::Test {
  protected:
   void SetUp() override {

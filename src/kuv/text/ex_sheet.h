@@ -17,8 +17,9 @@ struct ExSheet {
   int cells() const { return cell_size() > 0 ? 16 * (height / cell_size()) : 0; }
 };
 
-// Decodes a TGA file (uncompressed or run-length, grey or true colour, 8, 24 or 32 bits per pixel)
-// into coverage: the alpha channel when it has one, else the grey level. False on a bad file.
+// Decodes a TGA file (any form the picture decoder reads) into coverage: the alpha channel when it
+// varies, else the grey level (a sheet drawn white on black, with or without an opaque alpha).
+// False on a bad file.
 bool decode_tga_coverage(const uint8_t* data, size_t size, ExSheet& sheet);
 
 // Scales cell n of the sheet to size x size (box filter); an empty cell for a cell the sheet lacks.
