@@ -4,6 +4,7 @@
 
 #include "script/core_ops_pure.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -182,8 +183,9 @@ int OpEnter(AdvContext* c) {
   if (i < k) {
     KuvDebugPrintf(KUV_LOG_ERROR, 0, "not stack");
     uint32_t rest = U(k - i);
-    for (int64_t slot = c->esp; slot < int64_t(c->esp) + rest && slot < ADV_LOCAL_FRAME_SIZE; ++slot)
-      if (slot >= 0) c->localFrame[slot] = 0;
+    // Only the slots inside the frame are cleared: from a negative esp the walk starts at 0.
+    const int64_t end = std::min<int64_t>(int64_t(c->esp) + rest, ADV_LOCAL_FRAME_SIZE);
+    for (int64_t slot = std::max<int64_t>(c->esp, 0); slot < end; ++slot) c->localFrame[slot] = 0;
     c->esp = S(U(c->esp) + rest);
   }
   AdvStackPush(c, c->esp);

@@ -143,6 +143,22 @@ TEST(CallRecords, EnterBeyondTheStackFillsZerosAndLogsOnce) {
   EXPECT_EQ(m.log().count("not stack"), 1);
 }
 
+// From an esp far below the frame (a leave of a huge count), an enter past the stack clears only the
+// slots inside the frame and moves esp by its count, in one step (it once walked every slot below 0).
+TEST(CallRecords, EnterFromANegativeEspClearsOnlyTheFrame) {
+  Program p;
+  p.enter(imm(0x7FFFFFF0));
+  p.end();
+  ScriptMachine m(p);
+  m.ctx()->esp = -0x7FFFFFF0 + 2;
+  m.ctx()->localFrame[0] = m.ctx()->localFrame[1] = m.ctx()->localFrame[2] = 123;
+  m.Run();
+  EXPECT_EQ(m.ctx()->esp, 2);
+  EXPECT_EQ(m.ctx()->localFrame[0], 0);
+  EXPECT_EQ(m.ctx()->localFrame[1], 0);
+  EXPECT_EQ(m.ctx()->localFrame[2], 123);
+}
+
 TEST(CallRecords, RetPopsTheFramesOfLpop) {
   Program p;
   advasm::Label sub = p.label();
