@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -185,8 +186,10 @@ struct Decoder::State {
   uint8_t* planes[4] = {};
   int lines[4] = {};
   int scaled_w = 0, scaled_h = 0;
+  // What the scaler was last told (the colours and the conversion they were told for).
+  std::array<int, 7> colours_told = {-1};
 
-  void set_colours(const AVFrame& f);
+  void set_colours(const AVFrame& f, int w, int h);
 
   ~State() {
     av_packet_free(&packet);
@@ -229,11 +232,14 @@ bool full_range(const AVFrame& f) {
 
 // Tells the scaler the range and matrix of a YUV picture (left to its defaults, full-range
 // pictures from phones and cameras would come out washed out, HD colours slightly off).
-void Decoder::State::set_colours(const AVFrame& f) {
+void Decoder::State::set_colours(const AVFrame& f, int w, int h) {
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
   if (!d || (d->flags & AV_PIX_FMT_FLAG_RGB) || d->nb_components < 3) return;
-  // Setting the same details again changes nothing; a changed range sets the scaler up anew.
+  // The details are told once per conversion: telling them rebuilds the scaler's tables.
   const int matrix = colour_matrix(f);
+  const std::array<int, 7> told = {matrix, full_range(f) ? 1 : 0, f.format, f.width, f.height, w, h};
+  if (told == colours_told) return;
+  colours_told = told;
   sws_setColorspaceDetails(scaler, sws_getCoefficients(matrix), full_range(f) ? 1 : 0, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                            1 << 16, 1 << 16);
 }
@@ -297,7 +303,7 @@ bool Decoder::picture(int w, int h, std::vector<uint32_t>& out) {
   s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), w, h,
                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) return false;
-  s.set_colours(*f);
+  s.set_colours(*f, w, h);
   if (s.scaled_w != w || s.scaled_h != h) {
     av_freep(&s.planes[0]);
     s.scaled_w = s.scaled_h = 0;
